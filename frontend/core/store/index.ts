@@ -1,0 +1,220 @@
+// The local store: one IndexedDB database reached through two localforage instances, one keeping
+// every record as encrypted text and one keeping records as they are. Callers read and write single
+// fields of the records; updates of one record run strictly one after another, so concurrent
+// writers (counters channel, token refresh, navigation) never undo each other's fields.
+import localforage from 'localforage';
+import { config } from '../config';
+import { log, setDebugMode } from '../diagnostics/logger';
+import { decryptString, decryptValue, DecryptionError, encryptString, encryptValue } from './cipher';
+import {
+  ENCRYPTED_RECORDS,
+  FLAG_TRUE,
+  RecordKey,
+  Setting,
+  type UserField,
+} from './keys';
+
+export * from './keys';
+export { DecryptionError } from './cipher';
+
+/** The message of every failure to decrypt, on the console and as the error. */
+export const DECRYPT_ERROR_MESSAGE = 'Error decrypting value';
+
+type StoredRecord = Record<string, unknown>;
+// Field names of the typed records, while still accepting names the owning features add.
+type FieldName<T extends string> = T | (string & {});
+
+let encryptedStore: LocalForage | null = null;
+let plainStore: LocalForage | null = null;
+
+function stores(): { encrypted: LocalForage; plain: LocalForage } {
+  if (!encryptedStore || !plainStore) {
+    const options = {
+      name: config.storeName,
+      storeName: 'keyvaluepairs',
+      driver: [localforage.INDEXEDDB, localforage.LOCALSTORAGE],
+    };
+    encryptedStore = localforage.createInstance({ ...options, description: 'encrypted records' });
+    plainStore = localforage.createInstance({ ...options, description: 'plain records' });
+  }
+  return { encrypted: encryptedStore, plain: plainStore };
+}
+
+function isEncrypted(key: string): boolean {
+  return (ENCRYPTED_RECORDS as readonly string[]).includes(key);
+}
+
+/** Opens the database through both instances; call once at start, before any screen reads. */
+export async function openStore(): Promise<void> {
+  const { encrypted, plain } = stores();
+  await Promise.all([encrypted.ready(), plain.ready()]);
+  setDebugMode((await getSetting(Setting.debugMode)) === FLAG_TRUE);
+}
+
+// --- per-record ordering -------------------------------------------------------------------------
+
+const recordQueues = new Map<string, Promise<void>>();
+
+/** Runs `operation` after every operation queued earlier on the same record, whatever their outcome. */
+function enqueue<T>(key: string, operation: () => Promise<T>): Promise<T> {
+  const previous = recordQueues.get(key) ?? Promise.resolve();
+  const result = previous.then(operation);
+  const tail = result.then(
+    () => undefined,
+    () => undefined,
+  );
+  recordQueues.set(key, tail);
+  void tail.then(() => {
+    if (recordQueues.get(key) === tail) recordQueues.delete(key);
+  });
+  return result;
+}
+
+// --- raw record access (only inside a record's queue) -----------------------------------------------
+
+async function clearDatabase(): Promise<void> {
+  await stores().plain.clear();
+  setDebugMode(false);
+}
+
+async function failDecryption(cause: unknown): Promise<never> {
+  console.error(DECRYPT_ERROR_MESSAGE, cause instanceof Error ? cause.message : cause);
+  // A value we cannot read means the store is not ours any more: start from nothing (signs out).
+  await clearDatabase();
+  throw new Error(DECRYPT_ERROR_MESSAGE);
+}
+
+async function readRecord(key: string): Promise<StoredRecord | null> {
+  const { encrypted, plain } = stores();
+  let value: unknown;
+  if (isEncrypted(key)) {
+    const stored = await encrypted.getItem<unknown>(key);
+    if (stored === null || stored === undefined) return null;
+    try {
+      value = decryptValue(stored);
+    } catch (error) {
+      if (error instanceof DecryptionError) return failDecryption(error);
+      throw error;
+    }
+  } else {
+    value = await plain.getItem<unknown>(key);
+  }
+  if (value === null || value === undefined) return null;
+  return typeof value === 'object' && !Array.isArray(value) ? (value as StoredRecord) : {};
+}
+
+async function writeRecord(key: string, record: StoredRecord): Promise<void> {
+  const { encrypted, plain } = stores();
+  if (isEncrypted(key)) await encrypted.setItem(key, encryptValue(record));
+  else await plain.setItem(key, record);
+}
+
+async function deleteRecord(key: string): Promise<void> {
+  await stores().plain.removeItem(key);
+}
+
+// --- field helpers ---------------------------------------------------------------------------------
+
+/** Absent, false, zero and empty text all read back as null. */
+export function nullIfEmpty<T>(value: T): T | null {
+  return value ? value : null;
+}
+
+function getField<T>(key: RecordKey, field: string): Promise<T | null> {
+  return enqueue(key, async () => nullIfEmpty((await readRecord(key))?.[field] as T | undefined) ?? null);
+}
+
+function setField(key: RecordKey, field: string, value: unknown): Promise<void> {
+  return enqueue(key, async () => {
+    const record = (await readRecord(key)) ?? {};
+    record[field] = value;
+    await writeRecord(key, record);
+  });
+}
+
+function removeField(key: RecordKey, field: string): Promise<void> {
+  return enqueue(key, async () => {
+    const record = await readRecord(key);
+    if (!record || !Object.prototype.hasOwnProperty.call(record, field)) return;
+    delete record[field];
+    await writeRecord(key, record);
+  });
+}
+
+function removeRecord(key: string): Promise<void> {
+  return enqueue(key, () => deleteRecord(key));
+}
+
+// localUserData
+export const getUserField = <T = unknown>(key: FieldName<UserField>) => getField<T>(RecordKey.userData, key);
+export const setUserField = (key: FieldName<UserField>, value: unknown) => setField(RecordKey.userData, key, value);
+export const removeUserField = (key: FieldName<UserField>) => removeField(RecordKey.userData, key);
+
+// localSettingsData
+export const getSetting = <T = string>(key: FieldName<Setting>) => getField<T>(RecordKey.settings, key);
+export async function setSetting(key: FieldName<Setting>, value: unknown): Promise<void> {
+  await setField(RecordKey.settings, key, value);
+  if (key === Setting.debugMode) setDebugMode(value === FLAG_TRUE);
+}
+export async function removeSetting(key: FieldName<Setting>): Promise<void> {
+  await removeField(RecordKey.settings, key);
+  if (key === Setting.debugMode) setDebugMode(false);
+}
+export async function removeLocalSettingsData(): Promise<void> {
+  await removeRecord(RecordKey.settings);
+  setDebugMode(false);
+}
+
+// localContactList
+export const getContactList = <T = unknown>(key: string) => getField<T>(RecordKey.contactList, key);
+export const setContactList = (key: string, value: unknown) => setField(RecordKey.contactList, key, value);
+export const removeContactList = (key: string) => removeField(RecordKey.contactList, key);
+export const removeLocalContactList = () => removeRecord(RecordKey.contactList);
+
+// LocalAppCache
+export const getCacheEntry = <T = unknown>(key: string) => getField<T>(RecordKey.appCache, key);
+export const setCacheEntry = (key: string, value: unknown) => setField(RecordKey.appCache, key, value);
+export const removeCacheEntry = (key: string) => removeField(RecordKey.appCache, key);
+
+// localFilesAttachments (plain)
+export const getUploadQueue = <T = unknown>(key: string) => getField<T>(RecordKey.filesAttachments, key);
+export const setUploadQueue = (key: string, value: unknown) => setField(RecordKey.filesAttachments, key, value);
+export const removeUploadQueue = (key: string) => removeField(RecordKey.filesAttachments, key);
+
+// localAttachmentsFilesChunk (plain)
+export const getChunkProgress = <T = unknown>(key: string) => getField<T>(RecordKey.attachmentsFilesChunk, key);
+export const setChunkProgress = (key: string, value: unknown) => setField(RecordKey.attachmentsFilesChunk, key, value);
+export const removeChunkProgress = (key: string) => removeField(RecordKey.attachmentsFilesChunk, key);
+
+// --- whole database --------------------------------------------------------------------------------
+
+/** Removes every top-level key of both instances, each after the updates already queued on it. */
+export async function removeAllLocalData(): Promise<void> {
+  const keys = new Set<string>([...(await stores().plain.keys()), ...Object.values(RecordKey)]);
+  await Promise.all([...keys].map((key) => removeRecord(key)));
+  setDebugMode(false);
+}
+
+/** Logs the content of every top-level key, each read through the instance that wrote it. */
+export async function showAllLocalData(): Promise<void> {
+  const keys = await stores().plain.keys();
+  for (const key of keys) {
+    const content = await enqueue(key, () => (isEncrypted(key) ? readRecord(key) : stores().plain.getItem(key)));
+    log(content, `👀 ${key} contains:`);
+  }
+}
+
+// --- text helpers ----------------------------------------------------------------------------------
+
+export async function encryptText(text: string): Promise<string> {
+  return encryptString(text);
+}
+
+export async function decryptText(text: string): Promise<string> {
+  try {
+    return decryptString(text);
+  } catch (error) {
+    if (error instanceof DecryptionError) return failDecryption(error);
+    throw error;
+  }
+}

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
 import { config } from '../config';
 import { captureConsole, type ConsoleCapture } from '../testing/console';
 import { rawKeys, rawStore } from '../testing/store';
@@ -223,7 +223,7 @@ describe('concurrent updates of one record', () => {
 });
 
 describe('a value that cannot be decrypted', () => {
-  let errorSpy: ReturnType<typeof vi.spyOn>;
+  let errorSpy: MockInstance<typeof console.error>;
   beforeEach(() => {
     errorSpy = vi.spyOn(console, 'error').mockImplementation(() => undefined);
   });

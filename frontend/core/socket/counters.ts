@@ -1,0 +1,72 @@
+// The badge counters: one record for the whole run, kept current by the counters channel.
+import { defineStore } from 'pinia';
+import { getUserField, setUserField, UserField } from '../store';
+import { log } from '../diagnostics';
+import { getCounters } from './api';
+
+export interface ChatCounter {
+  messages: number;
+  last_message: { content?: string; [field: string]: unknown } | null;
+}
+
+export interface CountersRecord {
+  notifications: number;
+  timeline: number;
+  chats: number;
+  chats_personal: number;
+  chats_public: number;
+  chats_events: number;
+  chats_favorite: number;
+  events: number;
+  events_personal: number;
+  events_public: number;
+  blogs: number;
+  blogs_feed: number;
+  blogs_moments: number;
+  calls: number;
+  each_chat: Record<string, ChatCounter>;
+}
+
+export function emptyCounters(): CountersRecord {
+  return {
+    notifications: 0,
+    timeline: 0,
+    chats: 0,
+    chats_personal: 0,
+    chats_public: 0,
+    chats_events: 0,
+    chats_favorite: 0,
+    events: 0,
+    events_personal: 0,
+    events_public: 0,
+    blogs: 0,
+    blogs_feed: 0,
+    blogs_moments: 0,
+    calls: 0,
+    each_chat: {},
+  };
+}
+
+/** Every field but `each_chat` is copied; `each_chat` entries replace or add, the others stay. */
+export function mergeCounters(target: CountersRecord, partial: Partial<CountersRecord>): void {
+  const { each_chat: eachChat, ...fields } = partial;
+  Object.assign(target, fields);
+  if (eachChat) target.each_chat = { ...target.each_chat, ...eachChat };
+}
+
+export const useCounters = defineStore('counters', {
+  state: emptyCounters,
+  actions: {
+    updateCounters(partial: Partial<CountersRecord>): void {
+      mergeCounters(this.$state, partial);
+    },
+    /** Fetches the whole record, keeps it as `counters` in the user data and shows it. */
+    async applyCounters(): Promise<void> {
+      const fetched = (await getCounters())?.data;
+      log(fetched, 'App - getCounters() - response.data:');
+      await setUserField(UserField.counters, fetched);
+      const stored = await getUserField<Partial<CountersRecord>>(UserField.counters);
+      if (stored !== null) this.updateCounters(stored);
+    },
+  },
+});

@@ -1,6 +1,6 @@
 // Endpoint wrappers for the signed-in user's profile and the location report.
 import { generalAPI } from './client';
-import { givenFields, send } from './index';
+import { givenFields, send } from './send';
 
 export interface AccountInfo {
   username: string;
@@ -17,9 +17,9 @@ export interface AccountInfo {
   showed_onboarding: boolean;
 }
 
-export type AccountInfoEdit = Partial<
-  Pick<AccountInfo, 'avatar' | 'timezone' | 'week_start' | 'first_name' | 'last_name' | 'third_name' | 'showed_onboarding'>
->;
+type EditableField = 'avatar' | 'timezone' | 'week_start' | 'first_name' | 'last_name' | 'third_name' | 'showed_onboarding';
+/** Null or absent fields are not sent. */
+export type AccountInfoEdit = { [K in EditableField]?: AccountInfo[K] | null };
 
 /** The twelve profile fields, in the order the profile loader copies them into the store. */
 export const ACCOUNT_INFO_FIELDS = [

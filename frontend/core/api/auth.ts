@@ -1,7 +1,7 @@
 // Endpoint wrappers of the "/auth/v1/" family. The sign-in and registration steps go through the
 // unauthenticated client; QR approval, logout, refresh and validation through the general client.
 import { generalAPI, publicAPI } from './client';
-import { givenFields, send } from './index';
+import { givenFields, send } from './send';
 
 export interface VerifyAnswer {
   verify_id: string | number;

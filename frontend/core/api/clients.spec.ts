@@ -73,14 +73,21 @@ describe('with no access token stored', () => {
 
 describe('a cancelled request', () => {
   it.each([
-    ['aborted before it was sent', (controller: AbortController) => controller.abort()],
-    ['aborted while on its way', (controller: AbortController) => setTimeout(() => controller.abort(), 1)],
-  ])('yields nothing without an error when %s', async (_name, abort) => {
+    ['aborted before it was sent', false],
+    ['aborted while on its way', true],
+  ])('yields nothing without an error when %s', async (_name, inFlight) => {
     await signIn();
     const controller = new AbortController();
-    const call = getAccountInfo(controller.signal);
-    abort(controller);
-    expect(await call).toBeUndefined();
+    const realSend = XMLHttpRequest.prototype.send;
+    // In flight: abort as soon as the request has left, before any answer can arrive.
+    const xhrSend = vi.spyOn(XMLHttpRequest.prototype, 'send').mockImplementation(function (this: XMLHttpRequest, body) {
+      realSend.call(this, body);
+      controller.abort();
+    });
+    if (!inFlight) controller.abort();
+    expect(await getAccountInfo(controller.signal)).toBeUndefined();
+    expect(xhrSend).toHaveBeenCalledTimes(inFlight ? 1 : 0);
+    xhrSend.mockRestore();
     expect(output.withMessage("🧼 Request was cancelled, it's OK")).toHaveLength(1);
     expect(output.withLabel('response error:')).toHaveLength(0);
   });

@@ -1,11 +1,10 @@
 // Build-time packer: turns every file of the front end's build folder into an entry of the
 // asset table (key = "/"-rooted path, value = Brotli bytes). It writes one blob with all
-// values, a C++ source holding the sorted index and the blob (through .incbin, so a 15 MB
-// table costs the compiler nothing), and a depfile naming every file and folder it read, so
-// the build packs again whenever the front end changes.
+// values and a C++ source holding the sorted index and the blob (through .incbin, so a 15 MB
+// table costs the compiler nothing; "array" spells the bytes out for compilers without it).
 //
 //   pack_assets --input DIR --output-source FILE.cpp --output-blob FILE.bin --function NAME
-//               [--depfile FILE.d] [--embed incbin|array]
+//               [--embed incbin|array]
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +34,6 @@ struct Options {
     fs::path input;
     fs::path output_source;
     fs::path output_blob;
-    fs::path depfile;
     std::string function_name;
     std::string embed = "incbin";
 };
@@ -50,7 +48,7 @@ struct PackedFile {
 [[noreturn]] void usage_error(const std::string& message) {
     throw std::invalid_argument(message +
                                 "\nusage: pack_assets --input DIR --output-source FILE.cpp --output-blob FILE.bin "
-                                "--function NAME [--depfile FILE.d] [--embed incbin|array]");
+                                "--function NAME [--embed incbin|array]");
 }
 
 Options parse_options(int argc, char** argv) {
@@ -59,8 +57,7 @@ Options parse_options(int argc, char** argv) {
                                                          {"--embed", &options.embed}};
     std::map<std::string_view, fs::path*> path_flags{{"--input", &options.input},
                                                       {"--output-source", &options.output_source},
-                                                      {"--output-blob", &options.output_blob},
-                                                      {"--depfile", &options.depfile}};
+                                                      {"--output-blob", &options.output_blob}};
     for (int i = 1; i < argc; ++i) {
         std::string_view flag = argv[i];
         if (i + 1 >= argc) usage_error("missing value for " + std::string(flag));
@@ -126,17 +123,13 @@ std::string key_for(const fs::path& relative) {
     return key;
 }
 
-// Collects the files to pack and every path the build must watch (files, stamps, folders).
-std::vector<PackedFile> collect(const fs::path& root, std::vector<fs::path>& watched) {
+std::vector<PackedFile> collect(const fs::path& root) {
     if (!fs::is_directory(root))
         throw std::runtime_error("front-end build folder not found: " + root.string() + " (build the front end first)");
     std::vector<PackedFile> files;
-    watched.push_back(root);
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink);
          it != fs::recursive_directory_iterator(); ++it) {
         const auto& path = it->path();
-        watched.push_back(path);
-        if (it->is_directory()) continue;
         if (!it->is_regular_file()) continue;
         auto relative = path.lexically_relative(root);
         if (is_build_stamp(relative)) continue;
@@ -240,36 +233,18 @@ std::string table_source(const Options& options, const std::vector<PackedFile>& 
     return out.str();
 }
 
-std::string make_escaped(const fs::path& path) {
-    std::string out;
-    for (char c : fs::absolute(path).generic_string()) {
-        if (c == ' ' || c == '#') out += '\\';
-        if (c == '$') out += '$';
-        out += c;
-    }
-    return out;
-}
-
-std::string depfile_text(const Options& options, const std::vector<fs::path>& watched) {
-    std::string out = make_escaped(options.output_source) + ":";
-    for (const auto& path : watched) out += " \\\n  " + make_escaped(path);
-    return out + "\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
         auto options = parse_options(argc, argv);
-        std::vector<fs::path> watched;
-        auto files = collect(options.input, watched);
+        auto files = collect(options.input);
         compress_all(files);
 
         std::string blob;
         for (const auto& file : files) blob += file.compressed;
         write_file(options.output_blob, blob);
         write_file(options.output_source, table_source(options, files, blob));
-        if (!options.depfile.empty()) write_file(options.depfile, depfile_text(options, watched));
 
         std::size_t raw_total = 0;
         for (const auto& file : files) raw_total += file.raw_size;

@@ -1,0 +1,219 @@
+#include "http_session.hpp"
+
+#include <chrono>
+#include <iostream>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include "channel_hub.hpp"
+#include "dispatcher.hpp"
+#include "http_types.hpp"
+#include "json_util.hpp"
+#include "router.hpp"
+#include "websocket_session.hpp"
+
+namespace velmora {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+
+namespace {
+
+void fail(beast::error_code ec, const char* what) {
+    // Closed and aborted connections are everyday events, not errors.
+    if (ec == net::error::operation_aborted || ec == beast::error::timeout || ec == net::error::connection_reset ||
+        ec == net::error::eof || ec == http::error::end_of_stream || ec == net::error::bad_descriptor ||
+        ec == net::error::broken_pipe || ec == net::error::not_connected)
+        return;
+    std::cerr << "platform: http " << what << ": " << ec.message() << std::endl;
+}
+
+std::string header(const http::request<http::string_body>& request, http::field field) {
+    auto it = request.find(field);
+    return it == request.end() ? std::string() : std::string(it->value());
+}
+
+void parse_query(std::string_view text, std::map<std::string, std::string>& query) {
+    while (!text.empty()) {
+        auto amp = text.find('&');
+        auto pair = text.substr(0, amp);
+        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+        if (pair.empty()) continue;
+        auto eq = pair.find('=');
+        std::string key, value;
+        if (!percent_decode(pair.substr(0, eq), key, true)) continue;
+        if (eq != std::string_view::npos && !percent_decode(pair.substr(eq + 1), value, true)) continue;
+        query[key] = value;
+    }
+}
+
+std::size_t body_limit_for(std::string_view target) {
+    if (target.starts_with(kStorageBase) || target.starts_with(kDistributedBase)) return kUploadBodyLimit;
+    return kJsonBodyLimit;
+}
+
+// "/ws/<name>/" -> name, or empty.
+std::string channel_name(std::string_view path) {
+    constexpr std::string_view prefix = "/ws/";
+    if (!path.starts_with(prefix) || !path.ends_with('/') || path.size() <= prefix.size() + 1) return {};
+    auto name = path.substr(prefix.size(), path.size() - prefix.size() - 1);
+    if (name.find('/') != std::string_view::npos) return {};
+    return std::string(name);
+}
+
+}  // namespace
+
+HttpSession::HttpSession(net::ip::tcp::socket&& socket, SessionContext context)
+    : stream_(std::move(socket)), context_(std::move(context)) {
+    beast::error_code ec;
+    auto remote = stream_.socket().remote_endpoint(ec);
+    if (!ec) remote_address_ = remote.address().to_string();
+}
+
+void HttpSession::run() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->do_read(); });
+}
+
+void HttpSession::shut(bool hard) {
+    net::post(stream_.get_executor(), [self = shared_from_this(), hard] {
+        if (hard || !self->busy_) {
+            self->do_close();
+        } else {
+            self->close_after_write_ = true;
+        }
+    });
+}
+
+void HttpSession::do_close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
+}
+
+void HttpSession::do_read() {
+    if (close_after_write_) return do_close();
+    parser_.emplace();
+    parser_->header_limit(32 * 1024);
+    // The header check of the declared length uses this limit; on_header applies the route's own.
+    parser_->body_limit(kUploadBodyLimit);
+    stream_.expires_after(std::chrono::seconds(60));
+    http::async_read_header(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::on_header,
+                                                                                  shared_from_this()));
+}
+
+void HttpSession::on_header(beast::error_code ec, std::size_t) {
+    if (ec == http::error::end_of_stream) return do_close();
+    if (ec) return fail(ec, "read");
+    busy_ = true;
+    auto target = parser_->get().target();
+    auto limit = body_limit_for(std::string_view(target.data(), target.size()));
+    auto declared = parser_->content_length();
+    if (declared && *declared > limit) return on_read(http::error::body_limit, 0);
+    parser_->body_limit(limit);
+    http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
+}
+
+void HttpSession::on_read(beast::error_code ec, std::size_t) {
+    if (ec == http::error::body_limit) {
+        http::response<http::string_body> response{http::status::payload_too_large, parser_->get().version()};
+        response.set(http::field::content_type, "application/json");
+        response.body() = json_response(413, json{{"detail", "Request body is too large."}}).body;
+        response.keep_alive(false);
+        response.prepare_payload();
+        discard_rest_ = true;
+        return answer(std::move(response));
+    }
+    if (ec) return fail(ec, "read");
+
+    auto message = parser_->release();
+    std::string_view target(message.target().data(), message.target().size());
+    auto question = target.find('?');
+
+    Request request;
+    request.method = std::string(message.method_string());
+    request.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos) parse_query(target.substr(question + 1), request.query);
+    request.authorization = header(message, http::field::authorization);
+    request.content_type = header(message, http::field::content_type);
+    request.origin = header(message, http::field::origin);
+    request.access_control_request_method = header(message, http::field::access_control_request_method);
+    request.remote_address = remote_address_;
+    request.local_address = context_.local_address;
+
+    if (beast::websocket::is_upgrade(message)) {
+        std::optional<Response> refusal;
+        auto name = channel_name(request.path);
+        if (context_.hub == nullptr || name.empty() || !context_.hub->has(name)) {
+            refusal = detail_response(404, "Not found.");
+        } else {
+            refusal = context_.dispatcher->refuse_upgrade(request);
+        }
+        if (!refusal) {
+            busy_ = false;
+            stream_.expires_never();
+            auto session =
+                std::make_shared<WebsocketSession>(stream_.release_socket(), *context_.hub, std::move(name));
+            context_.connections->add(session);
+            session->run(std::move(message));
+            return;
+        }
+        Response& refused = *refusal;
+        http::response<http::string_body> response{static_cast<http::status>(refused.status), message.version()};
+        response.set(http::field::content_type, refused.content_type);
+        response.body() = std::move(refused.body);
+        response.keep_alive(false);
+        response.prepare_payload();
+        return answer(std::move(response));
+    }
+
+    request.body = std::move(message.body());
+    Response result = context_.dispatcher->handle(request);
+
+    http::response<http::string_body> response{static_cast<http::status>(result.status), message.version()};
+    if (!result.content_type.empty() && result.status != 204) response.set(http::field::content_type, result.content_type);
+    for (auto& [name, value] : result.headers) response.set(name, value);
+    if (result.status != 204) response.body() = std::move(result.body);
+    response.keep_alive(message.keep_alive());
+    response.prepare_payload();
+    answer(std::move(response));
+}
+
+void HttpSession::answer(http::response<http::string_body>&& response) {
+    response_ = std::make_shared<http::response<http::string_body>>(std::move(response));
+    bool close = response_->need_eof();
+    http::async_write(stream_, *response_,
+                      beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), close));
+}
+
+void HttpSession::on_write(bool close, beast::error_code ec, std::size_t) {
+    busy_ = false;
+    if (ec) return fail(ec, "write");
+    response_.reset();
+    if (discard_rest_) return drain();
+    if (close || close_after_write_) return do_close();
+    do_read();
+}
+
+// After refusing a body mid-upload: stop sending, read and drop what the client still sends, so
+// that closing does not reset the connection before the client has read the answer.
+void HttpSession::drain() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::chrono::seconds(5));
+    buffer_.clear();
+    drain_more();
+}
+
+void HttpSession::drain_more() {
+    stream_.async_read_some(buffer_.prepare(64 * 1024), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) return self->do_close();
+        self->drain_more();
+    });
+}
+
+}  // namespace velmora

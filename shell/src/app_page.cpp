@@ -1,6 +1,7 @@
 #include "app_page.hpp"
 
 #include <QDesktopServices>
+#include <QWebEngineSettings>
 #include <QtDebug>
 
 #include "origin_policy.hpp"
@@ -50,6 +51,8 @@ private:
 }  // namespace
 
 AppPage::AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    // Off by default in the engine; whether a page may capture is decided per request below.
+    settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &AppPage::handle_feature_request);
 }
 

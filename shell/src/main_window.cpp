@@ -30,10 +30,14 @@ MainWindow::MainWindow(QWebEngineProfile* profile, const WindowConfig& config, Q
     // The inner size is the web view's; the window is exactly as large as view and menu bar.
     view_->setFixedSize(config.inner_width, config.inner_height);
     if (!config.resizable) layout()->setSizeConstraint(QLayout::SetFixedSize);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, config.minimizable);
-    setWindowFlag(Qt::WindowCloseButtonHint, config.closable);
-    setWindowFlag(Qt::FramelessWindowHint, !config.decorated);
-    setWindowFlag(Qt::WindowStaysOnTopHint, config.always_on_top);
+    // Naming any hint drops Qt's implicit set, so spell out the whole frame.
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMaximizeButtonHint | Qt::WindowFullscreenButtonHint;
+    flags.setFlag(Qt::WindowMinimizeButtonHint, config.minimizable);
+    flags.setFlag(Qt::WindowCloseButtonHint, config.closable);
+    flags.setFlag(Qt::FramelessWindowHint, !config.decorated);
+    flags.setFlag(Qt::WindowStaysOnTopHint, config.always_on_top);
+    setWindowFlags(flags);
 
     // The web view's input arrives on child widgets it creates later, so filter at the application.
     qApp->installEventFilter(this);

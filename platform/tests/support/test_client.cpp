@@ -118,17 +118,14 @@ bool WsClient::closed_by_server(std::chrono::milliseconds timeout) {
 
 int ws_upgrade_status(const std::string& host, unsigned short port, const std::string& target,
                       const std::map<std::string, std::string>& headers) {
-    net::io_context ioc;
-    websocket::stream<beast::tcp_stream> ws(ioc);
-    beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(5));
-    beast::get_lowest_layer(ws).connect(tcp::endpoint(net::ip::make_address(host), port));
-    ws.set_option(websocket::stream_base::decorator([headers](websocket::request_type& request) {
-        for (const auto& [name, value] : headers) request.set(name, value);
-    }));
-    websocket::response_type response;
-    beast::error_code ec;
-    ws.handshake(response, host + ":" + std::to_string(port), target, ec);
-    return static_cast<int>(response.result_int());
+    HttpCall upgrade;
+    upgrade.target = target;
+    upgrade.headers = headers;
+    upgrade.headers["Connection"] = "Upgrade";
+    upgrade.headers["Upgrade"] = "websocket";
+    upgrade.headers["Sec-WebSocket-Version"] = "13";
+    upgrade.headers["Sec-WebSocket-Key"] = "dGhlIHNhbXBsZSBub25jZQ==";
+    return http_request(host, port, upgrade).status;
 }
 
 }  // namespace velmora::testing

@@ -80,6 +80,29 @@ TEST_F(Channels, CountersControlRejectsBadRecordsAndUnknownUsers) {
     EXPECT_EQ(control("POST", "/control/counters/nobody", {{"chats", 1}}).status, 404);
 }
 
+TEST_F(Channels, PushedNoticeReachesOnlyThatUsersChannel) {
+    auto alice = sign_in("alice@velmora.local");
+    auto bob = sign_in("bob@velmora.local");
+    auto alice_calls = authenticated("call-intent", alice.access);
+    auto alice_counters = authenticated("counters", alice.access);
+    auto bob_calls = authenticated("call-intent", bob.access);
+
+    HttpCall push;
+    push.method = "POST";
+    push.target = "/control/push/call-intent/alice";
+    push.body = R"({"from_user": "bob"})";
+    auto pushed = http_request("127.0.0.1", server_->control_port(), push);
+    ASSERT_EQ(pushed.status, 200) << pushed.body;
+    EXPECT_EQ(pushed.json()["notified"], 1);
+    EXPECT_EQ(alice_calls->receive().value_or(""), R"({"from_user": "bob"})");
+    EXPECT_FALSE(bob_calls->receive(std::chrono::milliseconds(300)));
+    EXPECT_FALSE(alice_counters->receive(std::chrono::milliseconds(300)));
+
+    EXPECT_EQ(control("POST", "/control/push/qr-login/alice").status, 404);
+    EXPECT_EQ(control("POST", "/control/push/nothing/alice").status, 404);
+    EXPECT_EQ(control("POST", "/control/push/call-intent/nobody").status, 404);
+}
+
 TEST_F(Channels, LogoutClosesTheSessionsChannels) {
     auto alice = sign_in("alice@velmora.local");
     auto channel = authenticated("counters", alice.access);

@@ -47,19 +47,19 @@ void MainWindow::load(const QUrl& url) { view_->setUrl(url); }
 
 void MainWindow::build_menus() {
     const QString product = QApplication::applicationName();
-    auto* about = new QAction(tr("About %1").arg(product), this);
+    auto* about = new QAction(tr("&About %1").arg(product), this);
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, &MainWindow::show_about);
 
     QMenu* app_menu = menuBar()->addMenu(product);
     app_menu->addAction(about);
     app_menu->addSeparator();
-    QAction* quit = app_menu->addAction(tr("Quit %1").arg(product), this, &QWidget::close);
+    QAction* quit = app_menu->addAction(tr("&Quit %1").arg(product), this, &QWidget::close);
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu* file_menu = menuBar()->addMenu(tr("&File"));
-    file_menu->addAction(tr("Close Window"), QKeySequence::Close, this, &QWidget::close);
+    file_menu->addAction(tr("&Close Window"), QKeySequence::Close, this, &QWidget::close);
 
     // The page's own actions, so that they follow its editing state.
     QMenu* edit_menu = menuBar()->addMenu(tr("&Edit"));
@@ -69,25 +69,25 @@ void MainWindow::build_menus() {
         action->setShortcut(keys);
         edit_menu->addAction(action);
     };
-    add_page_action(QWebEnginePage::Undo, tr("Undo"), QKeySequence::Undo);
-    add_page_action(QWebEnginePage::Redo, tr("Redo"), QKeySequence::Redo);
+    add_page_action(QWebEnginePage::Undo, tr("&Undo"), QKeySequence::Undo);
+    add_page_action(QWebEnginePage::Redo, tr("&Redo"), QKeySequence::Redo);
     edit_menu->addSeparator();
-    add_page_action(QWebEnginePage::Cut, tr("Cut"), QKeySequence::Cut);
-    add_page_action(QWebEnginePage::Copy, tr("Copy"), QKeySequence::Copy);
-    add_page_action(QWebEnginePage::Paste, tr("Paste"), QKeySequence::Paste);
-    add_page_action(QWebEnginePage::SelectAll, tr("Select All"), QKeySequence::SelectAll);
+    add_page_action(QWebEnginePage::Cut, tr("Cu&t"), QKeySequence::Cut);
+    add_page_action(QWebEnginePage::Copy, tr("&Copy"), QKeySequence::Copy);
+    add_page_action(QWebEnginePage::Paste, tr("&Paste"), QKeySequence::Paste);
+    add_page_action(QWebEnginePage::SelectAll, tr("Select &All"), QKeySequence::SelectAll);
 
     QMenu* view_menu = menuBar()->addMenu(tr("&View"));
-    QAction* full_screen = view_menu->addAction(tr("Enter Full Screen"));
+    QAction* full_screen = view_menu->addAction(tr("Enter &Full Screen"));
     full_screen->setShortcut(QKeySequence::FullScreen);
     full_screen->setCheckable(true);
     connect(full_screen, &QAction::toggled, this, [this](bool on) { on ? showFullScreen() : showNormal(); });
 
     QMenu* window_menu = menuBar()->addMenu(tr("&Window"));
-    window_menu->addAction(tr("Minimize"), QKeySequence(Qt::CTRL | Qt::Key_M), this, &QWidget::showMinimized);
-    window_menu->addAction(tr("Maximize"), this, [this] { isMaximized() ? showNormal() : showMaximized(); });
+    window_menu->addAction(tr("Mi&nimize"), QKeySequence(Qt::CTRL | Qt::Key_M), this, &QWidget::showMinimized);
+    window_menu->addAction(tr("&Maximize"), this, [this] { isMaximized() ? showNormal() : showMaximized(); });
     window_menu->addSeparator();
-    window_menu->addAction(tr("Close Window"), this, &QWidget::close);
+    window_menu->addAction(tr("&Close Window"), this, &QWidget::close);
 
     QMenu* help_menu = menuBar()->addMenu(tr("&Help"));
     help_menu->addAction(about);

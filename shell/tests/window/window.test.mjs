@@ -61,15 +61,23 @@ describe('the desktop window', () => {
     assert.equal(page.app, true);
   });
 
-  it('has an inner size of 415 x 900 that cannot be resized', TEST, async () => {
+  it('is a decorated window of inner size 415 x 900 that cannot be resized', TEST, async () => {
     assert.deepEqual(await window.evaluate('[innerWidth, innerHeight]'), [415, 900]);
-    const { stdout } = await run('xprop', ['-id', await window.windowId(), 'WM_NORMAL_HINTS', 'WM_NAME']);
+    const properties = ['WM_NORMAL_HINTS', 'WM_NAME', '_MOTIF_WM_HINTS', 'WM_PROTOCOLS', '_NET_WM_STATE'];
+    const { stdout } = await run('xprop', ['-notype', '-id', await window.windowId(), ...properties]);
     const minimum = stdout.match(/minimum size: (\d+) by (\d+)/);
     const maximum = stdout.match(/maximum size: (\d+) by (\d+)/);
     assert.ok(minimum && maximum, stdout);
     assert.deepEqual(minimum.slice(1), maximum.slice(1), 'minimum and maximum size differ: the window is resizable');
     assert.equal(Number(minimum[1]), 415);
-    assert.match(stdout, /WM_NAME\(\w+\) = "velmora"/);
+    assert.match(stdout, /WM_NAME = "velmora"/);
+    assert.match(stdout, /WM_PROTOCOLS: .*WM_DELETE_WINDOW/);
+    assert.doesNotMatch(stdout, /_NET_WM_STATE = .*(ABOVE|FULLSCREEN|MAXIMIZED)/);
+    // Motif hints: flags, functions, decorations. Minimise (0x8) and close (0x20) are allowed;
+    // the frame has a title bar (0x8).
+    const [, functions, decorations] = stdout.match(/_MOTIF_WM_HINTS = (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)/).slice(1).map(Number);
+    assert.ok(functions & 0x8 && functions & 0x20, `functions ${functions.toString(16)}`);
+    assert.ok(decorations & 0x8, `decorations ${decorations.toString(16)}`);
   });
 
   it('draws the entry document (the screenshot is not blank)', TEST, async () => {
@@ -118,6 +126,34 @@ describe('the desktop window', () => {
     await xdotool('keydown', 'ctrl', 'click', '4', 'click', '4', 'click', '4', 'keyup', 'ctrl');
     await sleep(800);
     assert.deepEqual(await window.evaluate('[innerWidth, innerHeight, devicePixelRatio]'), [415, 900, 1]);
+  });
+
+  it('runs Select All of the Edit menu on the page', TEST, async () => {
+    await window.evaluate('document.activeElement?.blur(); getSelection().removeAllRanges(); true');
+    const id = await window.windowId();
+    await xdotool('windowfocus', '--sync', id);
+    await xdotool('key', 'alt+e');
+    await sleep(400);
+    await xdotool('key', 'a');
+    const selected = await waitFor('a selection', () => window.evaluate('String(getSelection()).trim().length'), {
+      timeoutMs: 5000,
+    }).catch(() => 0);
+    assert.ok(selected > 0, 'nothing on the page was selected');
+    await window.evaluate('getSelection().removeAllRanges(); true');
+  });
+
+  it('shows About from the Help menu', TEST, async () => {
+    await xdotool('windowfocus', '--sync', await window.windowId());
+    await xdotool('key', 'alt+h');
+    await sleep(400);
+    await xdotool('key', 'a');
+    const about = await window.windowId('About velmora');
+    await run('import', ['-window', about, join(buildDir, 'about.png')]).catch(() => {});
+    await run(join(buildDir, 'velmora_close_window'), [about]);
+    await waitFor('the About box to close', async () => {
+      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^About velmora$']).catch(() => ({ stdout: '' }));
+      return stdout.trim() === '';
+    });
   });
 
   it('grants camera, microphone and screen capture to its own origin', TEST, async () => {

@@ -1,5 +1,7 @@
 // Sign-in, registration, QR sign-in, refresh, validation and logout over real sockets.
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "support/platform_fixture.hpp"
 
@@ -185,6 +187,22 @@ TEST_F(AuthFlow, RefreshRotatesThePair) {
     EXPECT_EQ(info(first.access).status, 401);
     EXPECT_EQ(post(auth("token/refresh/"), {{"refresh", first.refresh}}).status, 401);
     EXPECT_EQ(post(auth("token/refresh/"), {{"refresh", second_refresh}}).status, 200);
+}
+
+TEST_F(AuthFlow, ConcurrentRefreshesOfOneTokenLetOnlyOneWin) {
+    auto alice = sign_in("alice@velmora.local");
+    std::vector<std::thread> racers;
+    std::atomic<int> winners{0};
+    std::atomic<int> refused{0};
+    for (int i = 0; i < 6; ++i) {
+        racers.emplace_back([&] {
+            auto result = post(auth("token/refresh/"), {{"refresh", alice.refresh}});
+            (result.status == 200 ? winners : refused)++;
+        });
+    }
+    for (auto& racer : racers) racer.join();
+    EXPECT_EQ(winners, 1);
+    EXPECT_EQ(refused, 5);
 }
 
 TEST_F(AuthFlow, ExpiredAccessIsRefusedUntilRefreshed) {

@@ -4,7 +4,10 @@
 // table costs the compiler nothing; "array" spells the bytes out for compilers without it).
 //
 //   pack_assets --input DIR --output-source FILE.cpp --output-blob FILE.bin --function NAME
-//               [--embed incbin|array]
+//               [--embed incbin|array] [--cache DIR]
+//
+// With --cache, values are kept by content between runs: a front-end build renames most files
+// (content hashes) but changes few, and quality 11 costs about 2 s per MB.
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +20,8 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -24,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include <brotli/decode.h>
 #include <brotli/encode.h>
 
 namespace fs = std::filesystem;
@@ -34,6 +40,7 @@ struct Options {
     fs::path input;
     fs::path output_source;
     fs::path output_blob;
+    fs::path cache;
     std::string function_name;
     std::string embed = "incbin";
 };
@@ -48,7 +55,7 @@ struct PackedFile {
 [[noreturn]] void usage_error(const std::string& message) {
     throw std::invalid_argument(message +
                                 "\nusage: pack_assets --input DIR --output-source FILE.cpp --output-blob FILE.bin "
-                                "--function NAME [--embed incbin|array]");
+                                "--function NAME [--embed incbin|array] [--cache DIR]");
 }
 
 Options parse_options(int argc, char** argv) {
@@ -57,7 +64,8 @@ Options parse_options(int argc, char** argv) {
                                                          {"--embed", &options.embed}};
     std::map<std::string_view, fs::path*> path_flags{{"--input", &options.input},
                                                       {"--output-source", &options.output_source},
-                                                      {"--output-blob", &options.output_blob}};
+                                                      {"--output-blob", &options.output_blob},
+                                                      {"--cache", &options.cache}};
     for (int i = 1; i < argc; ++i) {
         std::string_view flag = argv[i];
         if (i + 1 >= argc) usage_error("missing value for " + std::string(flag));
@@ -139,7 +147,63 @@ std::vector<PackedFile> collect(const fs::path& root) {
     return files;
 }
 
-void compress_all(std::vector<PackedFile>& files) {
+// Earlier values by content. A hit is decoded and compared before use, so a hash collision
+// costs a recompression, never a wrong value.
+class CompressionCache {
+public:
+    explicit CompressionCache(fs::path folder) : folder_(std::move(folder)) {
+        if (!folder_.empty()) fs::create_directories(folder_);
+    }
+
+    std::optional<std::string> find(const std::string& raw, bool fast) {
+        if (folder_.empty()) return std::nullopt;
+        auto path = path_for(raw, fast);
+        remember(path);
+        std::error_code error;
+        if (!fs::is_regular_file(path, error)) return std::nullopt;
+        auto compressed = read_file(path);
+        std::string decoded(raw.size(), '\0');
+        std::size_t decoded_size = decoded.size();
+        if (BrotliDecoderDecompress(compressed.size(), reinterpret_cast<const uint8_t*>(compressed.data()),
+                                    &decoded_size, reinterpret_cast<uint8_t*>(decoded.data())) !=
+                BROTLI_DECODER_RESULT_SUCCESS ||
+            decoded_size != raw.size() || decoded != raw)
+            return std::nullopt;
+        return compressed;
+    }
+
+    void store(const std::string& raw, bool fast, const std::string& compressed) {
+        if (!folder_.empty()) write_file(path_for(raw, fast), compressed);
+    }
+
+    // Drops the values no file of this run asked for, so the cache holds one build's worth.
+    void prune() {
+        if (folder_.empty()) return;
+        for (const auto& item : fs::directory_iterator(folder_))
+            if (!used_.contains(item.path().filename().string())) fs::remove(item.path());
+    }
+
+private:
+    fs::path path_for(const std::string& raw, bool fast) const {
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (unsigned char c : raw) hash = (hash ^ c) * 1099511628211ull;
+        char name[64];
+        std::snprintf(name, sizeof name, "%016llx-%zu-%c.br", static_cast<unsigned long long>(hash), raw.size(),
+                      fast ? 'f' : 'b');
+        return folder_ / name;
+    }
+
+    void remember(const fs::path& path) {
+        std::lock_guard lock(used_lock_);
+        used_.insert(path.filename().string());
+    }
+
+    fs::path folder_;
+    std::mutex used_lock_;
+    std::set<std::string> used_;
+};
+
+void compress_all(std::vector<PackedFile>& files, CompressionCache& cache) {
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex failure_lock;
@@ -147,8 +211,14 @@ void compress_all(std::vector<PackedFile>& files) {
         try {
             for (std::size_t i = next++; i < files.size(); i = next++) {
                 auto raw = read_file(files[i].path);
+                const bool fast = already_compressed(files[i].path);
                 files[i].raw_size = raw.size();
-                files[i].compressed = brotli_compress(raw, already_compressed(files[i].path));
+                if (auto cached = cache.find(raw, fast)) {
+                    files[i].compressed = std::move(*cached);
+                    continue;
+                }
+                files[i].compressed = brotli_compress(raw, fast);
+                cache.store(raw, fast, files[i].compressed);
             }
         } catch (...) {
             std::lock_guard lock(failure_lock);
@@ -239,7 +309,9 @@ int main(int argc, char** argv) {
     try {
         auto options = parse_options(argc, argv);
         auto files = collect(options.input);
-        compress_all(files);
+        CompressionCache cache(options.cache);
+        compress_all(files, cache);
+        cache.prune();
 
         std::string blob;
         for (const auto& file : files) blob += file.compressed;

@@ -10,6 +10,16 @@ std::optional<HostMode> parse_host_mode(std::string_view text) {
     return std::nullopt;
 }
 
+const char* host_mode_name(HostMode mode) {
+    switch (mode) {
+        case HostMode::up: return "up";
+        case HostMode::down: return "down";
+        case HostMode::error: return "error";
+        case HostMode::health_204: return "health-204";
+    }
+    return "up";
+}
+
 void HostStates::set(const std::string& address, HostMode mode) {
     std::lock_guard lock(mutex_);
     modes_[address] = mode;

@@ -11,6 +11,7 @@ namespace velmora {
 enum class HostMode { up, down, error, health_204 };
 
 std::optional<HostMode> parse_host_mode(std::string_view text);
+const char* host_mode_name(HostMode mode);
 
 class HostStates {
 public:

@@ -52,6 +52,16 @@ void parse_query(std::string_view text, std::map<std::string, std::string>& quer
     }
 }
 
+http::response<http::string_body> to_http(Response&& result, unsigned version, bool keep_alive) {
+    http::response<http::string_body> response{static_cast<http::status>(result.status), version};
+    if (!result.content_type.empty() && result.status != 204) response.set(http::field::content_type, result.content_type);
+    for (auto& [name, value] : result.headers) response.set(name, value);
+    if (result.status != 204) response.body() = std::move(result.body);
+    response.keep_alive(keep_alive);
+    response.prepare_payload();
+    return response;
+}
+
 std::size_t body_limit_for(std::string_view target) {
     if (target.starts_with(kStorageBase) || target.starts_with(kDistributedBase)) return kUploadBodyLimit;
     return kJsonBodyLimit;
@@ -120,13 +130,8 @@ void HttpSession::on_header(beast::error_code ec, std::size_t) {
 
 void HttpSession::on_read(beast::error_code ec, std::size_t) {
     if (ec == http::error::body_limit) {
-        http::response<http::string_body> response{http::status::payload_too_large, parser_->get().version()};
-        response.set(http::field::content_type, "application/json");
-        response.body() = json_response(413, json{{"detail", "Request body is too large."}}).body;
-        response.keep_alive(false);
-        response.prepare_payload();
         discard_rest_ = true;
-        return answer(std::move(response));
+        return answer(to_http(detail_response(413, "Request body is too large."), parser_->get().version(), false));
     }
     if (ec) return fail(ec, "read");
 
@@ -162,25 +167,11 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
             session->run(std::move(message));
             return;
         }
-        Response& refused = *refusal;
-        http::response<http::string_body> response{static_cast<http::status>(refused.status), message.version()};
-        response.set(http::field::content_type, refused.content_type);
-        response.body() = std::move(refused.body);
-        response.keep_alive(false);
-        response.prepare_payload();
-        return answer(std::move(response));
+        return answer(to_http(std::move(*refusal), message.version(), false));
     }
 
     request.body = std::move(message.body());
-    Response result = context_.dispatcher->handle(request);
-
-    http::response<http::string_body> response{static_cast<http::status>(result.status), message.version()};
-    if (!result.content_type.empty() && result.status != 204) response.set(http::field::content_type, result.content_type);
-    for (auto& [name, value] : result.headers) response.set(name, value);
-    if (result.status != 204) response.body() = std::move(result.body);
-    response.keep_alive(message.keep_alive());
-    response.prepare_payload();
-    answer(std::move(response));
+    answer(to_http(context_.dispatcher->handle(request), message.version(), message.keep_alive()));
 }
 
 void HttpSession::answer(http::response<http::string_body>&& response) {

@@ -76,10 +76,7 @@ struct Server::Impl {
             it->second->open_async_wait();
         }
         host_states.set(address, mode);
-        return json_response(200, json{{"host", address}, {"mode", mode == HostMode::up         ? "up"
-                                                                   : mode == HostMode::down     ? "down"
-                                                                   : mode == HostMode::error    ? "error"
-                                                                                                : "health-204"}});
+        return json_response(200, json{{"host", address}, {"mode", host_mode_name(mode)}});
     }
 
     void register_core_control_routes() {
@@ -94,15 +91,13 @@ struct Server::Impl {
 
 Server::Server(ServerConfig config, const Configure& configure) : config_(std::move(config)) {
     if (config_.hosts.empty()) config_.hosts.push_back("127.0.0.1");
-    if (config_.db_path != ":memory:") {
-        auto parent = std::filesystem::path(config_.db_path).parent_path();
+    auto create_parent = [](const std::string& file) {
+        auto parent = std::filesystem::path(file).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent);
-    }
+    };
+    if (config_.db_path != ":memory:") create_parent(config_.db_path);
+    if (!config_.codes_file.empty()) create_parent(config_.codes_file);
     if (!config_.files_dir.empty()) std::filesystem::create_directories(config_.files_dir);
-    if (!config_.codes_file.empty()) {
-        auto parent = std::filesystem::path(config_.codes_file).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent);
-    }
     impl_ = std::make_unique<Impl>(config_);
     apply_migrations(impl_->db);
     impl_->hub.set_authenticator([impl = impl_.get()](std::string_view token) -> std::optional<Principal> {

@@ -21,9 +21,9 @@ bool Dispatcher::origin_allowed(const std::string& origin) const {
     return std::find(allowed_origins_.begin(), allowed_origins_.end(), origin) != allowed_origins_.end();
 }
 
-void Dispatcher::add_cors(const Request& request, Response& response) const {
-    if (request.origin.empty() || !origin_allowed(request.origin)) return;
-    response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
+void Dispatcher::add_cors(const std::string& origin, Response& response) const {
+    if (origin.empty() || !origin_allowed(origin)) return;
+    response.headers.emplace_back("Access-Control-Allow-Origin", origin);
     response.headers.emplace_back("Vary", "Origin");
 }
 
@@ -60,7 +60,7 @@ Response Dispatcher::handle(Request& request) const {
     } else {
         response = route(request);
     }
-    add_cors(request, response);
+    add_cors(request.origin, response);
     return response;
 }
 

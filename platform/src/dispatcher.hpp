@@ -22,10 +22,11 @@ public:
     // For a web-socket upgrade: an answer that refuses it, or nothing when it may go on.
     std::optional<Response> refuse_upgrade(const Request& request) const;
     bool origin_allowed(const std::string& origin) const;
+    // CORS headers for an allowed origin (also for answers made outside handle()).
+    void add_cors(const std::string& origin, Response& response) const;
 
 private:
     Response route(Request& request) const;
-    void add_cors(const Request& request, Response& response) const;
     const Router& router_;
     const HostStates* hosts_;
     std::vector<std::string> allowed_origins_;

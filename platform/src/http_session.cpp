@@ -131,7 +131,9 @@ void HttpSession::on_header(beast::error_code ec, std::size_t) {
 void HttpSession::on_read(beast::error_code ec, std::size_t) {
     if (ec == http::error::body_limit) {
         discard_rest_ = true;
-        return answer(to_http(detail_response(413, "Request body is too large."), parser_->get().version(), false));
+        auto refused = detail_response(413, "Request body is too large.");
+        context_.dispatcher->add_cors(header(parser_->get(), http::field::origin), refused);
+        return answer(to_http(std::move(refused), parser_->get().version(), false));
     }
     if (ec) return fail(ec, "read");
 

@@ -118,6 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BadBody{"oversized", "{\"data\": \"" + std::string(1100 * 1024, 'a') + "\"}", 413, "detail"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ServerCore, OversizedBodyRefusalIsReadableByAllowedPage) {
+    HttpCall request;
+    request.method = "PATCH";
+    request.target = "/api-general/account/v1/info/edit/";
+    request.body = std::string(2 * 1024 * 1024, ' ');
+    request.headers = {{"Origin", "velmora://localhost"}};
+    auto result = raw(request);
+    EXPECT_EQ(result.status, 413);
+    EXPECT_EQ(result.header("access-control-allow-origin"), "velmora://localhost");
+}
+
 TEST_F(ServerCore, HostErrorModeAnswers503OnThatHostOnly) {
     ASSERT_EQ(control("POST", "/control/host/127.0.0.2/error").status, 200);
     auto failing = call("GET", kHealth, nullptr, {}, "127.0.0.2");

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWebEngineProfile>
@@ -59,6 +60,8 @@ void report_fatal(const char* error) {
 }
 
 int run_application(int argc, char** argv) {
+    // The engine prints its whole GL set-up at every start; keep the terminal for real messages.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(text(app_config.product_name));
@@ -80,6 +83,7 @@ int run_application(int argc, char** argv) {
 
     MainWindow window(&profile, app_config.main_window);
     window.show();
+    window.activateWindow();
     // The bare origin: the empty path answers the entry document, and the front end's
     // router starts at "/" rather than at "/index.html".
     window.load(QUrl(text(app_scheme) + QStringLiteral("://") + text(app_host) + u'/'));

@@ -98,7 +98,7 @@ void write_file(const fs::path& path, std::string_view bytes) {
 
 // Stamps the front end's build leaves next to its output (dist/.built-<mode>) are not part of it.
 bool is_build_stamp(const fs::path& relative) {
-    return relative.has_parent_path() == false && relative.filename().string().starts_with(".built");
+    return !relative.has_parent_path() && relative.filename().string().starts_with(".built");
 }
 
 bool already_compressed(const fs::path& path) {
@@ -127,7 +127,6 @@ std::string brotli_compress(const std::string& raw, bool fast) {
 std::string key_for(const fs::path& relative) {
     std::string key = "/";
     key += relative.generic_string();
-    if (key.find('\0') != std::string::npos) throw std::runtime_error("file name with NUL byte: " + key);
     return key;
 }
 

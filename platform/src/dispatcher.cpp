@@ -42,9 +42,9 @@ Response Dispatcher::handle(Request& request) const {
         // itself is not carried out, so simple cross-site requests change nothing either.
         return detail_response(403, "Origin not allowed.");
     }
-    if (hosts_ != nullptr && hosts_->get(request.local_address) == HostMode::error) {
-        response = detail_response(503, "Service temporarily unavailable.");
-    } else if (request.method == "OPTIONS") {
+    // Preflights are answered even by a failing host: the browser then lets the page see the 5xx
+    // of the real request, which is what moves the client to another host.
+    if (request.method == "OPTIONS") {
         response.status = 204;
         response.content_type.clear();
         if (!request.origin.empty()) {
@@ -53,6 +53,8 @@ Response Dispatcher::handle(Request& request) const {
             response.headers.emplace_back("Access-Control-Max-Age", "600");
         }
         response.headers.emplace_back("Allow", kAllowedMethods);
+    } else if (hosts_ != nullptr && hosts_->get(request.local_address) == HostMode::error) {
+        response = detail_response(503, "Service temporarily unavailable.");
     } else if (hosts_ != nullptr && request.path == kHealthCheckPath && request.method == "GET" &&
                hosts_->get(request.local_address) == HostMode::health_204) {
         response.status = 204;

@@ -46,3 +46,8 @@ export function isStoredMediaUrl(url: unknown): boolean {
     return false;
   }
 }
+
+/** A page-local address of the bytes (the preview of a picture); empty where the engine has none. */
+export function localObjectUrl(file: Blob): string {
+  return typeof URL.createObjectURL === 'function' ? URL.createObjectURL(file) : '';
+}

@@ -10,7 +10,7 @@ import {
 } from './api';
 import { chunkFraction, chunkRanges } from './chunks';
 import { attachmentFileIds, deleteAttachmentFile, getAttachmentFile, putAttachmentFile } from './fileStore';
-import { localUniqueId, mediaKind, needsMp4Conversion } from './media';
+import { localObjectUrl, localUniqueId, mediaKind, needsMp4Conversion } from './media';
 import { sameId, updateUploadLists, readUploadLists } from './uploadLists';
 import type {
   ChunkProgressRecord,
@@ -32,17 +32,13 @@ type MediaId = MessageMediaEntry['id'];
 
 // --- choosing ----------------------------------------------------------------------------------------
 
-function objectUrl(file: Blob): string {
-  return typeof URL.createObjectURL === 'function' ? URL.createObjectURL(file) : '';
-}
-
 /** A pending attachment for one file; nothing is read yet. */
 export function pendingAttachment(file: Blob & { name?: string }): PendingAttachment {
   const type = mediaKind(file.type);
   return {
     id: localUniqueId(),
     type,
-    url: type === 'image' ? objectUrl(file) : file,
+    url: type === 'image' ? localObjectUrl(file) : file,
     chunks_list: chunkRanges(file.size),
     file: { name: file.name || 'velmora', type: file.type, size: file.size },
     source: file,
@@ -62,7 +58,7 @@ export function replaceAttachmentSource(attachment: PendingAttachment, edited: B
   const type = edited.type || attachment.file.type;
   const source = edited.type ? edited : new Blob([edited], { type });
   attachment.source = source;
-  attachment.url = mediaKind(type) === 'image' ? objectUrl(source) : source;
+  attachment.url = mediaKind(type) === 'image' ? localObjectUrl(source) : source;
   attachment.chunks_list = chunkRanges(source.size);
   attachment.file = { ...attachment.file, type, size: source.size };
   attachment.type = mediaKind(type);
@@ -170,9 +166,41 @@ function saveProgress(messageId: MessageId, mediaId: MediaId, record: Omit<Chunk
   });
 }
 
+/** Video that is not MP4 is converted once assembled; everything else is stored as it is. */
+export function chunkEndpointFor(mimeType: string): typeof uploadMediaChunk {
+  return needsMp4Conversion(mimeType) ? uploadMediaChunkConvert : uploadMediaChunk;
+}
+
 export interface UploadOptions {
   signal?: AbortSignal;
   onProgress?: (progress: UploadProgress) => void;
+}
+
+/**
+ * The platform tells chunked uploads apart by caller, file name, chunk count and endpoint only: two
+ * uploads of this page that agree on all of these would overwrite each other's chunks, so they take
+ * turns.
+ */
+const uploadTurns = new Map<string, Promise<void>>();
+
+function inTurn<T>(key: string, work: () => Promise<T>): Promise<T> {
+  const previous = uploadTurns.get(key) ?? Promise.resolve();
+  const result = previous.then(work);
+  const tail = result.then(
+    () => undefined,
+    () => undefined,
+  );
+  uploadTurns.set(key, tail);
+  void tail.then(() => {
+    if (uploadTurns.get(key) === tail) uploadTurns.delete(key);
+  });
+  return result;
+}
+
+/** The platform's answer when a resumed upload starts past what it holds (it lost or replaced it). */
+function isMissingEarlierChunk(error: unknown): boolean {
+  const answer = (error as { response?: { status?: number; data?: unknown } })?.response;
+  return answer?.status === 400 && typeof answer.data === 'object' && answer.data !== null && 'chunk_num' in answer.data;
 }
 
 /**
@@ -184,10 +212,22 @@ export interface UploadOptions {
 export async function uploadPendingAttachment(
   messageId: MessageId,
   mediaId: MediaId,
-  { signal, onProgress }: UploadOptions = {},
+  options: UploadOptions = {},
 ): Promise<string | undefined> {
-  const { attachment, progress } = findPending(await readUploadLists(), messageId, mediaId);
+  const { attachment } = findPending(await readUploadLists(), messageId, mediaId);
   if (!attachment) return undefined;
+  const key = [needsMp4Conversion(attachment.file.type), attachment.file.name, attachment.chunks_list.length].join('|');
+  return inTurn(key, () => sendPendingChunks(messageId, mediaId, options));
+}
+
+async function sendPendingChunks(
+  messageId: MessageId,
+  mediaId: MediaId,
+  { signal, onProgress }: UploadOptions,
+): Promise<string | undefined> {
+  // Read again inside the turn: an earlier turn may have been this very attachment.
+  const { attachment, progress } = findPending(await readUploadLists(), messageId, mediaId);
+  if (!attachment || signal?.aborted) return undefined;
   const total = attachment.chunks_list.length;
   const report = (bufferUploadedChunks: number, uploadedChunks: number) =>
     onProgress?.({ message_id: messageId, media_id: mediaId, bufferUploadedChunks, uploadedChunks });
@@ -197,14 +237,14 @@ export async function uploadPendingAttachment(
   }
   const file = await getAttachmentFile(attachment.id);
   if (!file) throw new Error(MISSING_FILE_MESSAGE);
-  const send = needsMp4Conversion(attachment.file.type) ? uploadMediaChunkConvert : uploadMediaChunk;
-  const first = Math.min(Math.max(0, progress?.chunk_num ?? 0), total - 1);
+  const send = chunkEndpointFor(attachment.file.type);
+  let first = Math.min(Math.max(0, progress?.chunk_num ?? 0), total - 1);
   log({ message_id: messageId, id: attachment.id, from: first, total }, 'files - handleUploadinFile() start:');
 
   for (let index = first; index < total; index++) {
     if (signal?.aborted) return undefined;
     const fraction = chunkFraction(index, total);
-    report(fraction, chunkFraction(index - 1, total));
+    report(fraction, index === 0 ? 0 : chunkFraction(index - 1, total));
     const { start, end } = attachment.chunks_list[index];
     const request: ChunkRequest = {
       chunk: file.slice(start, end, attachment.file.type),
@@ -212,7 +252,20 @@ export async function uploadPendingAttachment(
       chunkNum: index,
       totalChunks: total,
     };
-    const answer = await send(request, signal);
+    let answer;
+    try {
+      answer = await send(request, signal);
+    } catch (error) {
+      // The platform no longer holds the chunks this device counted on: send the file again, once.
+      if (index === first && first > 0 && isMissingEarlierChunk(error)) {
+        log({ message_id: messageId, id: attachment.id, from: first }, 'files - handleUploadinFile() restart:');
+        await saveProgress(messageId, mediaId, { chunk_num: 0 });
+        first = 0;
+        index = -1;
+        continue;
+      }
+      throw error;
+    }
     if (!answer) return undefined;
     if (index < total - 1) {
       await saveProgress(messageId, mediaId, { chunk_num: index + 1 });

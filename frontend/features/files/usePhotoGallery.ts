@@ -3,7 +3,7 @@
 import { ref } from 'vue';
 import { log } from '@core/diagnostics';
 import { captureCameraPhoto, CaptureCancelled, photoFile, type CameraCapture } from './camera';
-import { localUniqueId, mediaKind } from './media';
+import { localObjectUrl, localUniqueId, mediaKind } from './media';
 import { convertToMP4, saveMedia, uploadEditedVideo } from './saveMedia';
 import type { MediaKind } from './types';
 
@@ -25,9 +25,7 @@ export interface PhotoGalleryOptions {
   signal?: AbortSignal;
 }
 
-function localAddress(file: Blob): string {
-  return URL.createObjectURL(file);
-}
+const localAddress = localObjectUrl;
 
 export function usePhotoGallery(options: PhotoGalleryOptions = {}) {
   const capture = options.capture ?? captureCameraPhoto;

@@ -69,14 +69,14 @@ export function createChat(
   fields: ChatFields & { participants?: string[] | null; is_public?: boolean | null },
   signal?: AbortSignal,
 ) {
-  return send<{ chat_id: ChatId }>(generalAPI(signal), { method: 'post', url: 'chats/v1/chat/create/', data: givenFields(fields) });
+  return send<{ chat_id: ChatId }>(generalAPI(signal), { method: 'post', url: 'chats/v1/chat/create/', data: givenFields({ ...fields }) });
 }
 
 export function updateChat(chatId: ChatId, fields: ChatFields, signal?: AbortSignal) {
   return send<ChatRecord>(generalAPI(signal), {
     method: 'patch',
     url: `chats/v1/chat/${seg(chatId)}/update/`,
-    data: givenFields(fields),
+    data: givenFields({ ...fields }),
   });
 }
 

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   conversationActions,
+  mergeMissed,
   frameEffect,
   messageActions,
   messageDisplay,
@@ -54,6 +55,34 @@ describe('replace-else-append', () => {
   });
 });
 
+describe('catching up after a gap', () => {
+  const same = (a: MessageRecord, b: MessageRecord) => JSON.stringify(a) === JSON.stringify(b);
+
+  it('inserts what was missed in order and replaces what changed', () => {
+    const list = [message({ message_id: 1 }), message({ message_id: 2 }), message({ message_id: 5 })];
+    const fetched = [
+      message({ message_id: 1 }),
+      message({ message_id: 2, content: { text: 'edited' } }),
+      message({ message_id: 3 }),
+      message({ message_id: 4 }),
+      message({ message_id: 5 }),
+      message({ message_id: 6 }),
+    ];
+    fetched[0] = { ...list[0] };
+    fetched[4] = { ...list[2] };
+    expect(mergeMissed(list, fetched, same)).toBe(4);
+    expect(list.map((entry) => entry.message_id)).toEqual([1, 2, 3, 4, 5, 6]);
+    expect(list[1].content.text).toBe('edited');
+  });
+
+  it('changes nothing when nothing was missed', () => {
+    const list = [message({ message_id: 7 })];
+    const before = list[0];
+    expect(mergeMissed(list, [{ ...before }], same)).toBe(0);
+    expect(list[0]).toBe(before);
+  });
+});
+
 describe('frames of the messages channel', () => {
   it.each<[string, unknown, string]>([
     ['not an object', 'Authentication successful.', 'ignore'],
@@ -63,6 +92,7 @@ describe('frames of the messages channel', () => {
     ['a deleted chat naming the open chat', { message_id: 1, chat: 5, content: { action: 'deleted chat' } }, 'chat-deleted'],
     ['a deleted chat naming another chat', { message_id: 1, chat: '6', content: { action: 'deleted chat' } }, 'ignore'],
     ['a joined chat of the open chat', { message_id: 1, chat: '5', content: { action: 'joined chat' } }, 'chat-changed'],
+    ['a left chat of another chat', { message_id: 1, chat: '6', content: { action: 'left chat' } }, 'chat-changed'],
     ['a quote only', { message_id: 1, chat: '5', content: { quote: { text: 'q' } } }, 'message'],
   ])('%s', (_case, frame, kind) => {
     expect(frameEffect(frame, '5').kind).toBe(kind);

@@ -80,16 +80,16 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 }
 
 /**
- * What a frame means for the conversation of `openChatId`. A service frame of another chat changes
- * nothing here: in particular a "deleted chat" frame closes the conversation only when it names it.
+ * What a frame means for the conversation of `openChatId`. A "deleted chat" frame closes the
+ * conversation only when it names the open chat; another chat's deletion changes nothing here.
  */
 export function frameEffect(frame: unknown, openChatId: string): FrameEffect {
   if (!isRecord(frame) || !isRecord(frame.content)) return { kind: 'ignore' };
   const content = frame.content as MessageContent;
   const ours = sameId(frame.chat, openChatId);
   if (content.action) {
-    if (!ours) return { kind: 'ignore' };
-    return content.action === DELETED_CHAT ? { kind: 'chat-deleted' } : { kind: 'chat-changed' };
+    if (content.action === DELETED_CHAT) return ours ? { kind: 'chat-deleted' } : { kind: 'ignore' };
+    return { kind: 'chat-changed' };
   }
   if (!content.text && !hasMedia(content) && !content.quote) return { kind: 'ignore' };
   if (frame.message_id === undefined || frame.message_id === null) return { kind: 'ignore' };
@@ -97,6 +97,33 @@ export function frameEffect(frame: unknown, openChatId: string): FrameEffect {
 }
 
 // --- reader position --------------------------------------------------------------------------------
+
+/**
+ * Messages fetched after a gap (a reconnected channel, a return to the screen) merged into the list:
+ * changed ones replaced, missing ones inserted in identifier order. Answers how many changed.
+ */
+export function mergeMissed(list: MessageRecord[], fetched: readonly MessageRecord[], same: (a: MessageRecord, b: MessageRecord) => boolean): number {
+  const position = new Map<string, number>();
+  list.forEach((entry, index) => position.set(String(entry.message_id), index));
+  let changed = 0;
+  const missing: MessageRecord[] = [];
+  for (const message of fetched) {
+    const index = position.get(String(message.message_id));
+    if (index === undefined) missing.push(message);
+    else if (!same(list[index], message)) {
+      list[index] = message;
+      changed++;
+    }
+  }
+  for (const message of missing) {
+    const id = Number(message.message_id);
+    let at = list.length;
+    while (at > 0 && Number(list[at - 1].message_id) > id) at--;
+    list.splice(at, 0, message);
+    changed++;
+  }
+  return changed;
+}
 
 /** Index of the first unread message, or -1 when the start position is not "first unread". */
 export function firstUnreadIndex(count: number, unread: number): number {
@@ -330,3 +357,6 @@ export function messageActions(message: MessageRecord, chat: ChatRecord, context
 
 /** "1" is the one public chat nobody deletes; exported for the screens' own checks. */
 export const isPermanentChat = (chatId: unknown) => sameId(chatId, PERMANENT_PUBLIC_CHAT_ID);
+
+/** Swipes on a bubble: another user's message offers quote and reply, an own one edit and delete. */
+export type SwipeAction = 'quote' | 'reply' | 'edit' | 'delete';

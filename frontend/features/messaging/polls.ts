@@ -1,0 +1,24 @@
+// Pure rules of polls.
+
+/** `percentage_votes` may come as a fraction (0..1) or as percent (0..100): the bar takes percent. */
+export function fillPercent(percentage: number | null | undefined): number {
+  const value = Number(percentage) || 0;
+  const percent = value <= 1 ? value * 100 : value;
+  return Math.max(0, Math.min(100, percent));
+}
+
+/** A choice for a poll: single choice keeps only the latest, multiple choice toggles. */
+export function toggleChoice(selected: readonly string[], optionId: string, multiple: boolean): string[] {
+  if (!multiple) return [optionId];
+  return selected.includes(optionId) ? selected.filter((id) => id !== optionId) : [...selected, optionId];
+}
+
+/** The poll dialog's header button: "Done" for a question that is not blank with two options or more. */
+export function pollDialogReady(question: string, options: readonly string[]): boolean {
+  return question.trim().length > 0 && options.filter((option) => option.trim()).length >= 2;
+}
+
+/** An option can be added when it has more than one character. */
+export function canAddOption(text: string): boolean {
+  return text.length > 1;
+}

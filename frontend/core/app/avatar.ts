@@ -15,6 +15,6 @@ export function bundledAvatar(size: AvatarSize): string {
 /** `@error` handler of an avatar image: fall back to the bundled picture once. */
 export function fallBackToBundledAvatar(event: Event, size: AvatarSize): void {
   const image = event.target as HTMLImageElement;
-  const fallback = bundledAvatar(size);
-  if (!image.src.endsWith(fallback)) image.src = fallback;
+  const fallback = new URL(bundledAvatar(size), window.location.href).href;
+  if (image.src !== fallback) image.src = fallback;
 }

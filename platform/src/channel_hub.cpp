@@ -91,6 +91,39 @@ std::size_t ChannelHub::publish(std::string_view channel, std::int64_t user_id, 
     return receivers.size();
 }
 
+std::size_t ChannelHub::publish_to_users(std::string_view channel, const std::unordered_set<std::int64_t>& users,
+                                         const std::string& message) {
+    if (users.empty()) return 0;
+    std::vector<std::shared_ptr<ChannelSubscriber>> receivers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, member] : members_) {
+            if (!member.authenticated || member.channel != channel || !users.contains(member.user_id)) continue;
+            if (auto subscriber = member.subscriber.lock()) receivers.push_back(std::move(subscriber));
+        }
+    }
+    auto shared = std::make_shared<const std::string>(message);
+    for (const auto& receiver : receivers) receiver->send(shared);
+    return receivers.size();
+}
+
+std::size_t ChannelHub::publish_each(
+    std::string_view channel, const std::unordered_map<std::int64_t, std::shared_ptr<const std::string>>& messages) {
+    if (messages.empty()) return 0;
+    std::vector<std::pair<std::shared_ptr<ChannelSubscriber>, std::shared_ptr<const std::string>>> receivers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, member] : members_) {
+            if (!member.authenticated || member.channel != channel) continue;
+            auto text = messages.find(member.user_id);
+            if (text == messages.end()) continue;
+            if (auto subscriber = member.subscriber.lock()) receivers.emplace_back(std::move(subscriber), text->second);
+        }
+    }
+    for (const auto& [receiver, text] : receivers) receiver->send(text);
+    return receivers.size();
+}
+
 std::string ChannelHub::add_client(const std::shared_ptr<ChannelSubscriber>& subscriber) {
     // Hex only: the id travels inside "$"-separated QR payloads and must never read as a token message.
     auto client_id = sha256_hex(random_token(32)).substr(0, 40);

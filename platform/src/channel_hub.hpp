@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,12 @@ public:
     // Sends to every authenticated connection of the user on the channel; returns how many.
     std::size_t publish(std::string_view channel, std::int64_t user_id, const std::string& message,
                         const SubscriptionFilter& filter = {});
+    // One pass over the connections for many users: the same text to each of `users`...
+    std::size_t publish_to_users(std::string_view channel, const std::unordered_set<std::int64_t>& users,
+                                 const std::string& message);
+    // ...or each user's own text.
+    std::size_t publish_each(std::string_view channel,
+                             const std::unordered_map<std::int64_t, std::shared_ptr<const std::string>>& messages);
     // Anonymous connections (the QR sign-in): a random client id names the connection.
     std::string add_client(const std::shared_ptr<ChannelSubscriber>& subscriber);
     // Sends to the connection holding the client id; `forget` makes the id single-use.

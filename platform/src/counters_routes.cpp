@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "chat_store.hpp"
 #include "families.hpp"
 #include "json_util.hpp"
 #include "users.hpp"
@@ -22,13 +23,27 @@ json empty_counters() {
     return record;
 }
 
-json load_counters(Database& db, std::int64_t user_id) {
-    auto record = empty_counters();
+// Values set through the test control, kept apart from the counts that the families derive.
+json stored_overrides(Database& db, std::int64_t user_id) {
     auto statement = db.prepare("SELECT record FROM counters WHERE user_id = ?1");
     statement.bind_all(user_id);
     if (statement.step()) {
         auto stored = json::parse(statement.text(0), nullptr, false);
-        if (stored.is_object()) record.update(stored);
+        if (stored.is_object()) return stored;
+    }
+    return json::object();
+}
+
+// The chat counts as they are now, with the control's values laid over them.
+json load_counters(Database& db, std::int64_t user_id, const std::string& origin) {
+    auto record = empty_counters();
+    record.update(chat_counters(db, user_id, origin));
+    for (const auto& [key, value] : stored_overrides(db, user_id).items()) {
+        if (key == "each_chat" && value.is_object()) {
+            for (const auto& [chat_id, entry] : value.items()) record["each_chat"][chat_id] = entry;
+        } else {
+            record[key] = value;
+        }
     }
     return record;
 }
@@ -74,12 +89,12 @@ void register_counters_routes(Routes& routes) {
     auto& services = routes.services;
     routes.api.add("GET", general_path("/counters/v1/get/all/"), [&services](Request& request) {
         auto principal = require_user(services, request);
-        return json_response(200, load_counters(services.db, principal.user_id));
+        return json_response(200, load_counters(services.db, principal.user_id, request_origin(request)));
     });
-    // Recalculation: the stored record is the source of truth until families keep their own counts.
+    // Recalculation: the chat counts are derived on every read; the control's values stay until chat activity.
     routes.api.add("GET", general_path("/counters/v1/sync/"), [&services](Request& request) {
         auto principal = require_user(services, request);
-        return json_response(200, load_counters(services.db, principal.user_id));
+        return json_response(200, load_counters(services.db, principal.user_id, request_origin(request)));
     });
 
     routes.control.add("POST", "/control/counters/{username}", [&services](Request& request) {
@@ -87,8 +102,8 @@ void register_counters_routes(Routes& routes) {
         std::lock_guard lock(services.app_mutex);
         auto user_id = find_user_by_username(services.db, request.params["username"]);
         if (!user_id) return detail_response(404, "Unknown user.");
-        auto record = merge_counters(load_counters(services.db, *user_id), fields.raw());
-        store_counters(services.db, *user_id, record);
+        store_counters(services.db, *user_id, merge_counters(stored_overrides(services.db, *user_id), fields.raw()));
+        auto record = load_counters(services.db, *user_id, request_origin(request));
         auto receivers = services.hub.publish("counters", *user_id, record.dump());
         return json_response(200, json{{"counters", record}, {"notified", receivers}});
     });

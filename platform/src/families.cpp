@@ -13,6 +13,9 @@ void configure_platform(Routes& routes) {
     register_account_routes(routes);
     register_sessions_routes(routes);
     register_counters_routes(routes);
+    register_chats_routes(routes);
+    register_messages_routes(routes);
+    register_polls_routes(routes);
 }
 
 }  // namespace velmora

@@ -9,6 +9,10 @@ void register_auth_routes(Routes& routes);
 void register_account_routes(Routes& routes);
 void register_sessions_routes(Routes& routes);
 void register_counters_routes(Routes& routes);
+void register_chats_routes(Routes& routes);
+void register_messages_routes(Routes& routes);
+void register_polls_routes(Routes& routes);
+void register_storage_routes(Routes& routes);
 void register_channels(Routes& routes);
 
 }  // namespace velmora

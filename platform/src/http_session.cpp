@@ -5,6 +5,8 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/beast/core/file.hpp>
+#include <boost/beast/http/basic_file_body.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -52,12 +54,81 @@ void parse_query(std::string_view text, std::map<std::string, std::string>& quer
     }
 }
 
-http::response<http::string_body> to_http(Response&& result, unsigned version, bool keep_alive) {
-    http::response<http::string_body> response{static_cast<http::status>(result.status), version};
+// A window of a file for Beast's file body: reads stop at the slice's end.
+class FileWindow {
+public:
+    using native_handle_type = beast::file::native_handle_type;
+
+    bool is_open() const { return file_.is_open(); }
+    void close(beast::error_code& ec) { file_.close(ec); }
+    void open(char const* path, beast::file_mode mode, beast::error_code& ec) { file_.open(path, mode, ec); }
+    std::uint64_t size(beast::error_code& ec) const {
+        ec = {};
+        return length_;
+    }
+    std::uint64_t pos(beast::error_code& ec) const {
+        ec = {};
+        return position_;
+    }
+    void seek(std::uint64_t offset, beast::error_code& ec) {
+        file_.seek(offset_ + offset, ec);
+        if (!ec) position_ = offset;
+    }
+    std::size_t read(void* buffer, std::size_t n, beast::error_code& ec) {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, length_ - position_));
+        auto got = file_.read(buffer, n, ec);
+        position_ += got;
+        return got;
+    }
+    std::size_t write(void const*, std::size_t, beast::error_code& ec) {
+        ec = make_error_code(beast::errc::operation_not_supported);
+        return 0;
+    }
+    native_handle_type native_handle() const { return file_.native_handle(); }
+    void native_handle(native_handle_type handle) { file_.native_handle(handle); }
+    // Narrows the open file to `length` bytes from `offset`.
+    void window(std::uint64_t offset, std::uint64_t length, beast::error_code& ec) {
+        offset_ = offset;
+        length_ = length;
+        position_ = 0;
+        file_.seek(offset, ec);
+    }
+
+private:
+    beast::file file_;
+    std::uint64_t offset_ = 0;
+    std::uint64_t length_ = 0;
+    std::uint64_t position_ = 0;
+};
+
+using FileResponse = http::response<http::basic_file_body<FileWindow>>;
+
+template <class Message>
+void copy_head(Response& result, Message& response, bool keep_alive) {
     if (!result.content_type.empty() && result.status != 204) response.set(http::field::content_type, result.content_type);
     for (auto& [name, value] : result.headers) response.set(name, value);
-    if (result.status != 204) response.body() = std::move(result.body);
     response.keep_alive(keep_alive);
+}
+
+// The file answer, or nothing when the file cannot be opened any more.
+std::optional<FileResponse> to_file_http(Response& result, unsigned version, bool keep_alive) {
+    beast::error_code ec;
+    FileWindow file;
+    file.open(result.file->path.c_str(), beast::file_mode::scan, ec);
+    if (!ec) file.window(result.file->offset, result.file->length, ec);
+    if (ec) return std::nullopt;
+    FileResponse response{static_cast<http::status>(result.status), version};
+    copy_head(result, response, keep_alive);
+    response.body().reset(std::move(file), ec);
+    if (ec) return std::nullopt;
+    response.prepare_payload();
+    return response;
+}
+
+http::response<http::string_body> to_http(Response&& result, unsigned version, bool keep_alive) {
+    http::response<http::string_body> response{static_cast<http::status>(result.status), version};
+    copy_head(result, response, keep_alive);
+    if (result.status != 204) response.body() = std::move(result.body);
     response.prepare_payload();
     return response;
 }
@@ -83,6 +154,8 @@ HttpSession::HttpSession(net::ip::tcp::socket&& socket, SessionContext context)
     beast::error_code ec;
     auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) remote_address_ = remote.address().to_string();
+    auto local = stream_.socket().local_endpoint(ec);
+    if (!ec) local_port_ = local.port();
 }
 
 void HttpSession::run() {
@@ -149,8 +222,10 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
     request.content_type = header(message, http::field::content_type);
     request.origin = header(message, http::field::origin);
     request.access_control_request_method = header(message, http::field::access_control_request_method);
+    request.range = header(message, http::field::range);
     request.remote_address = remote_address_;
     request.local_address = context_.local_address;
+    request.local_port = local_port_;
 
     if (beast::websocket::is_upgrade(message)) {
         std::optional<Response> refusal;
@@ -173,14 +248,23 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
     }
 
     request.body = std::move(message.body());
-    answer(to_http(context_.dispatcher->handle(request), message.version(), message.keep_alive()));
+    respond(context_.dispatcher->handle(request), message.version(), message.keep_alive());
 }
 
-void HttpSession::answer(http::response<http::string_body>&& response) {
-    response_ = std::make_shared<http::response<http::string_body>>(std::move(response));
-    bool close = response_->need_eof();
-    http::async_write(stream_, *response_,
-                      beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), close));
+void HttpSession::respond(Response&& result, unsigned version, bool keep_alive) {
+    if (result.file) {
+        if (auto response = to_file_http(result, version, keep_alive)) return answer(std::move(*response));
+        result = detail_response(404, "Not found.");
+    }
+    answer(to_http(std::move(result), version, keep_alive));
+}
+
+template <class Body>
+void HttpSession::answer(http::response<Body>&& response) {
+    auto shared = std::make_shared<http::response<Body>>(std::move(response));
+    response_ = shared;
+    bool close = shared->need_eof();
+    http::async_write(stream_, *shared, beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), close));
 }
 
 void HttpSession::on_write(bool close, beast::error_code ec, std::size_t) {

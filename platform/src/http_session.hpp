@@ -12,6 +12,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include "connections.hpp"
+#include "http_types.hpp"
 
 namespace velmora {
 
@@ -28,7 +29,9 @@ private:
     void do_read();
     void on_header(boost::beast::error_code ec, std::size_t);
     void on_read(boost::beast::error_code ec, std::size_t);
-    void answer(boost::beast::http::response<boost::beast::http::string_body>&& response);
+    template <class Body>
+    void answer(boost::beast::http::response<Body>&& response);
+    void respond(Response&& result, unsigned version, bool keep_alive);
     void on_write(bool close, boost::beast::error_code ec, std::size_t);
     void do_close();
     void drain();
@@ -37,9 +40,10 @@ private:
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-    std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> response_;
+    std::shared_ptr<void> response_;  // the answer being written (string or file body)
     SessionContext context_;
     std::string remote_address_;
+    unsigned short local_port_ = 0;
     bool busy_ = false;          // between a request read and its answer written
     bool close_after_write_ = false;
     bool discard_rest_ = false;  // a refused body is still arriving

@@ -1,6 +1,8 @@
 #pragma once
 // The request and response that route handlers see: plain data, no networking types.
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +22,15 @@ struct Request {
     std::string access_control_request_method;
     std::string remote_address;
     std::string local_address;  // the listener address the request arrived on
+    unsigned short local_port = 0;
+    std::string range;          // the Range header of file downloads
+};
+
+// A piece of a file on disk sent as the body without reading it into memory.
+struct FileSlice {
+    std::string path;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
 };
 
 struct Response {
@@ -27,6 +38,7 @@ struct Response {
     std::string body;
     std::string content_type = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<FileSlice> file;  // when set, the body is this slice instead of `body`
 };
 
 constexpr std::string_view kGeneralBase = "/api-general";

@@ -22,3 +22,12 @@ export function pollDialogReady(question: string, options: readonly string[]): b
 export function canAddOption(text: string): boolean {
   return text.length > 1;
 }
+
+/** What the poll creation dialog hands over. */
+export interface PollDraft {
+  question: string;
+  description: string;
+  anonymous: boolean;
+  multiple: boolean;
+  options: string[];
+}

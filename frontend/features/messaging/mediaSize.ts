@@ -21,21 +21,18 @@ function scaled(height: number, width: number): DisplaySize {
 
 /**
  * Split at every ".": with more than four parts the fourth is the height and the fifth the width.
- * A host written with dots of its own (an IP address) shifts those fields, so when they are not
- * numbers the same reading is applied to the name alone: "<name>.<height>.<width>.<ext>".
+ * A host written with dots of its own (an IP address, "sfs.velmora.com") shifts those fields, so when
+ * they are not numbers the same reading is applied to the file name alone, which is where the storage
+ * puts them ("<random>.<time>.<kind>.<height>.<width>.<ext>").
  */
 export function mediaDisplaySize(address: string | null | undefined): DisplaySize | null {
   if (!address) return null;
-  const parts = address.split('.');
+  return sizeFromFields(address.split('.')) ?? sizeFromFields((address.split(/[?#]/)[0].split('/').pop() ?? '').split('.'));
+}
+
+function sizeFromFields(parts: string[]): DisplaySize | null {
   if (parts.length <= 4) return null;
   const height = dimension(parts[3]);
   const width = dimension(parts[4]);
-  if (height !== null && width !== null) return scaled(height, width);
-
-  const name = address.split(/[?#]/)[0].split('/').pop() ?? '';
-  const nameParts = name.split('.');
-  if (nameParts.length < 4) return null;
-  const nameHeight = dimension(nameParts[nameParts.length - 3]);
-  const nameWidth = dimension(nameParts[nameParts.length - 2]);
-  return nameHeight !== null && nameWidth !== null ? scaled(nameHeight, nameWidth) : null;
+  return height !== null && width !== null ? scaled(height, width) : null;
 }

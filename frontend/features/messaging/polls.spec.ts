@@ -3,8 +3,8 @@ import { canAddOption, fillPercent, pollDialogReady, toggleChoice } from './poll
 
 describe('polls', () => {
   it.each([
-    [0.25, 25],
-    [1, 100],
+    [0.5, 0.5],
+    [100, 100],
     [40, 40],
     [null, 0],
     [250, 100],

@@ -1,10 +1,9 @@
 // Pure rules of polls.
 
-/** `percentage_votes` may come as a fraction (0..1) or as percent (0..100): the bar takes percent. */
+/** `percentage_votes` is a percentage (0..100) of all votes of the poll; the bar's width. */
 export function fillPercent(percentage: number | null | undefined): number {
   const value = Number(percentage) || 0;
-  const percent = value <= 1 ? value * 100 : value;
-  return Math.max(0, Math.min(100, percent));
+  return Math.max(0, Math.min(100, value));
 }
 
 /** A choice for a poll: single choice keeps only the latest, multiple choice toggles. */

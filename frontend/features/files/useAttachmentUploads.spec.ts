@@ -143,10 +143,14 @@ describe('the conversation uploads', () => {
     view.show(message);
     const running = view.uploads.start(message);
     await expect.poll(() => recorder.calls.length, { timeout: 10000 }).toBeGreaterThanOrEqual(1);
+    expect(view.uploads.isUploading(message.content.media![0].id)).toBe(true);
     await view.uploads.forget(message.message_id);
     await running;
     const callsAtForget = recorder.calls.length;
+    expect(callsAtForget).toBeLessThan(5);
+    expect(view.errors).toEqual([]);
     expect(view.updates).toEqual([]);
+    expect(view.uploads.isUploading(message.content.media![0].id)).toBe(false);
     expect(await readUploadLists()).toEqual({ attachmentsLocal: [], attachmentsChunkLocal: [] });
     await new Promise((done) => setTimeout(done, 300));
     expect(recorder.calls.length).toBe(callsAtForget);

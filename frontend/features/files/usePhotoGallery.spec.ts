@@ -73,10 +73,11 @@ describe('choosing and editing', () => {
     const gallery = usePhotoGallery();
     gallery.addPhoto([picture('a.png'), picture('b.png')]);
     const [first, second] = gallery.array_files_url.value;
+    const [firstUrl, secondUrl] = [first.url, second.url];
     gallery.editPhoto(second);
     await gallery.handleProcess(new Blob([new Uint8Array(4)], { type: 'image/jpeg' }));
-    expect(gallery.array_files_url.value[0].url).toBe(first.url);
-    expect(gallery.array_files_url.value[1].url).not.toBe(second.url);
+    expect(gallery.array_files_url.value[0].url).toBe(firstUrl);
+    expect(gallery.array_files_url.value[1].url).not.toBe(secondUrl);
     expect(gallery.visible.value).toBe(false);
   });
 

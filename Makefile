@@ -1,5 +1,7 @@
 # The two commands a newcomer needs: `make run` and `make test`. Everything else is what they call.
 MODE ?= local
+# Vite reserves the mode name "local" (.env.local files), so the local build runs as "local-platform".
+VITE_MODE := $(if $(filter local,$(MODE)),local-platform,$(MODE))
 JOBS ?= 2
 CMAKE_TYPE ?= Release
 FRONTEND_SOURCES := $(shell find frontend -type f -not -path '*/node_modules/*' 2>/dev/null) package-lock.json
@@ -24,7 +26,7 @@ build: setup frontend platform shell
 frontend: dist/.built-$(MODE)
 dist/.built-$(MODE): $(FRONTEND_SOURCES)
 	rm -rf dist
-	npx vite build --config frontend/vite.config.ts --mode $(MODE)
+	npx vite build --config frontend/vite.config.ts --mode $(VITE_MODE)
 	touch $@
 
 platform:

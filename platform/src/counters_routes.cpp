@@ -38,7 +38,8 @@ json stored_overrides(Database& db, std::int64_t user_id) {
 json load_counters(Database& db, std::int64_t user_id, const std::string& origin) {
     auto record = empty_counters();
     record.update(chat_counters(db, user_id, origin));
-    for (const auto& [key, value] : stored_overrides(db, user_id).items()) {
+    auto overrides = stored_overrides(db, user_id);
+    for (const auto& [key, value] : overrides.items()) {
         if (key == "each_chat" && value.is_object()) {
             for (const auto& [chat_id, entry] : value.items()) record["each_chat"][chat_id] = entry;
         } else {

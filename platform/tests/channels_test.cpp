@@ -41,6 +41,7 @@ TEST_F(Channels, CountersNoticeReachesOnlyThatUsersCountersChannels) {
     auto alice_counters = authenticated("counters", alice.access);
     auto alice_calls = authenticated("call-intent", alice.access);
     auto bob_counters = authenticated("counters", bob.access);
+    auto bob_before = get("/api-general/counters/v1/get/all/", bob.access).json();
 
     auto changed = control("POST", "/control/counters/alice", {{"chats", 3}, {"each_chat", {{"7", {{"messages", 2}}}}}});
     ASSERT_EQ(changed.status, 200) << changed.body;
@@ -55,7 +56,7 @@ TEST_F(Channels, CountersNoticeReachesOnlyThatUsersCountersChannels) {
     auto record = get("/api-general/counters/v1/get/all/", alice.access).json();
     EXPECT_EQ(record["chats"], 3);
     EXPECT_EQ(record["each_chat"]["7"]["messages"], 2);
-    EXPECT_EQ(get("/api-general/counters/v1/get/all/", bob.access).json()["chats"], 0);
+    EXPECT_EQ(get("/api-general/counters/v1/get/all/", bob.access).json(), bob_before);
 }
 
 TEST_F(Channels, CountersUpdateMergesEachChat) {

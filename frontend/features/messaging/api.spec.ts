@@ -45,7 +45,7 @@ describe('messaging endpoint wrappers (local platform)', () => {
 
     await api.markLastRead(chatId, messageId);
     const all = (await api.getAllMessages(chatId))?.data;
-    expect(all?.data.at(-1)?.message_id).toBe(messageId);
+    expect(all?.data[all.data.length - 1]?.message_id).toBe(messageId);
     expect(all?.unread).toBe(0);
   });
 

@@ -1,5 +1,5 @@
 // Pictures the messaging screens fall back on.
-import { defaultAvatar } from '@core/app';
+import { defaultAvatar, fallBackToBundledAvatar } from '@core/app';
 
 /** The saved-messages picture: a bookmark on the brand colour, drawn here so that it needs no file. */
 export const SAVED_MESSAGES_IMAGE =
@@ -21,4 +21,9 @@ export function safeImage(address: string | null | undefined, fallback: string =
   } catch {
     return fallback;
   }
+}
+
+/** `@error` of a small avatar: the bundled default picture when the resources host cannot be reached. */
+export function onAvatarError(event: Event): void {
+  fallBackToBundledAvatar(event, 45);
 }

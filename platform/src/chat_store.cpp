@@ -318,18 +318,6 @@ json chat_aggregates(Database& db, std::int64_t user_id) {
 
 }  // namespace
 
-std::string request_origin(const Request& request) {
-    auto host = request.local_address.empty() ? std::string("127.0.0.1") : request.local_address;
-    if (host.find(':') != std::string::npos) host = "[" + host + "]";
-    return "http://" + host + ":" + std::to_string(request.local_port);
-}
-
-std::int64_t path_id(const std::string& text, std::string_view what) {
-    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        throw detail_error(404, what);
-    return std::stoll(text);
-}
-
 std::optional<ChatRow> load_chat(Database& db, std::int64_t chat_id) {
     auto statement = db.prepare(
         "SELECT id, name, description, avatar, creator_id, is_public, is_event, is_saved, created_at FROM chats "

@@ -26,11 +26,6 @@ struct ChatRow {
     std::int64_t created_at = 0;
 };
 
-// "http://<host>:<port>" of the listener the request came to: links in answers start with it.
-std::string request_origin(const Request& request);
-// A numeric path parameter, or 404 (a malformed id names nothing).
-std::int64_t path_id(const std::string& text, std::string_view what = "Not found.");
-
 std::optional<ChatRow> load_chat(Database& db, std::int64_t chat_id);
 bool is_member(Database& db, std::int64_t chat_id, std::int64_t user_id);
 std::vector<std::int64_t> chat_member_ids(Database& db, std::int64_t chat_id);

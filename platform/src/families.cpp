@@ -16,6 +16,7 @@ void configure_platform(Routes& routes) {
     register_chats_routes(routes);
     register_messages_routes(routes);
     register_polls_routes(routes);
+    register_storage_routes(routes);
 }
 
 }  // namespace velmora

@@ -26,6 +26,24 @@ struct Services {
 // The bearer of the request, or a 401 answer. Also records the session's use.
 Principal require_user(Services& services, const Request& request);
 
+// "http://<host>:<port>" of the listener the request came to: links in answers start with it.
+std::string request_origin(const Request& request);
+// A numeric id from the path or query, or 404 (a malformed id names nothing).
+std::int64_t path_id(const std::string& text, std::string_view what = "Not found.");
+
+// Releases the handler lock for long work that touches no shared state (file writes, ffmpeg) and
+// takes it back at the end of the scope. Only inside API handlers, which hold the lock.
+class AppUnlock {
+public:
+    explicit AppUnlock(std::mutex& app_mutex) : mutex_(app_mutex) { mutex_.unlock(); }
+    ~AppUnlock() { mutex_.lock(); }
+    AppUnlock(const AppUnlock&) = delete;
+    AppUnlock& operator=(const AppUnlock&) = delete;
+
+private:
+    std::mutex& mutex_;
+};
+
 // Where families register: the API router (all hosts) and the test-control router.
 struct Routes {
     Router& api;

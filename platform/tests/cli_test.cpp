@@ -88,9 +88,11 @@ private:
     std::string output_;
 };
 
+// Below the kernel's ephemeral range (32768 and up), where the in-process tests' port-0 listeners
+// and client connections take their ports, so a parallel test cannot take this one first.
 unsigned short free_port() {
     std::random_device random;
-    return static_cast<unsigned short>(20000 + random() % 20000);
+    return static_cast<unsigned short>(20000 + random() % 12000);
 }
 
 class Cli : public ::testing::Test {

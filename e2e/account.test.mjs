@@ -54,9 +54,17 @@ describe('account: registration, onboarding, restoration, sign-out, phone sign-i
   it('registers a new user with the e-mail code and leads into the onboarding', async () => {
     await page.goto(`${APP_URL}/`);
     await waitForPath(page, '/login');
+    await visiblePage(page).getByText('Login to your account').waitFor();
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: harness.screenshotPath('login') });
     await visiblePage(page).getByRole('button', { name: "Don't have an account?" }).click();
     await waitForPath(page, '/register');
 
+    await fillIonInput(page, 'username', 'Do');
+    // A short username shows the hint with the invitation link, which opens the invitation field.
+    await visiblePage(page).getByText('The username is required to be at least 3 characters or').waitFor();
+    await visiblePage(page).getByText('use your invitation key').click();
+    await page.locator('ion-input input[name="invitation"]').waitFor();
     await fillIonInput(page, 'username', 'Dora Explorer');
     assert.equal(await page.locator('ion-input input[name="username"]').inputValue(), '@dora_explorer');
     await fillIonInput(page, 'address', 'dora@velmora.local');
@@ -65,6 +73,7 @@ describe('account: registration, onboarding, restoration, sign-out, phone sign-i
     await page.locator('ion-input input[name="code"]').waitFor();
     // The resend countdown runs right after the code was sent.
     assert.match(await visiblePage(page).getByRole('button', { name: /Resend code/ }).innerText(), /\(\d+s\)/);
+    await page.screenshot({ path: harness.screenshotPath('register-code') });
     const code = await harness.codeFor('dora@velmora.local', 'register', { after: before });
     await fillIonInput(page, 'code', ` ${code.toLowerCase()} `);
     await visiblePage(page).getByRole('button', { name: 'Register' }).click();

@@ -11,8 +11,8 @@ type NamedBlob = Blob & { name?: string };
 async function fetchAsFile(address: string, signal?: AbortSignal): Promise<NamedBlob> {
   const response = await fetch(address, { signal });
   if (!response.ok) throw new Error(`Fetching ${address} failed with ${response.status}`);
-  const blob = await response.blob();
-  return new File([blob], FETCHED_MEDIA_NAME, { type: blob.type });
+  const type = (response.headers.get('content-type') ?? '').split(';')[0].trim();
+  return new File([await response.arrayBuffer()], FETCHED_MEDIA_NAME, { type });
 }
 
 /**

@@ -74,7 +74,9 @@ describe('counters against the platform', () => {
     const channel = await initCountersChannel();
     // The first frame is the token; wait until the platform accepted it before raising a counter.
     const accepted = new Promise<void>((done) =>
-      channel!.addEventListener('message', (event) => event.data === 'Authentication successful.' && done()),
+      channel!.addEventListener('message', (event) => {
+        if (event.data === 'Authentication successful.') done();
+      }),
     );
     try {
       const counters = useCounters();

@@ -1,96 +1,89 @@
-// Chat attachments through the resumable uploader in Chromium against the local platform: a 5 MiB
-// file goes up in three chunks, and an upload whose page is closed after its second chunk completes
-// after the page is opened again, byte for byte. The uploader is driven through the page hook of
-// non-production builds (window.velmoraFiles).
+// Chat attachments in Chromium against the local platform, through the conversation screen: a 5 MiB
+// file goes up in three chunks and shows in the conversation, and an upload whose page is closed after
+// its second chunk completes when the conversation is opened again, byte for byte, sending only the
+// chunks that were missing.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { APP_URL, Harness, signInWithCode, waitForPath } from './harness.mjs';
+import { Harness, signInWithCode, visiblePage, waitForPath } from './harness.mjs';
+import { apiCall, apiSignIn, bubble, openChat, sendMessage } from './messaging-helpers.mjs';
 import { holdChunksFrom, MiB, randomFile, recordChunks, servedBytes, sha256 } from './attachments-helpers.mjs';
 
-const EMAIL = 'alice@velmora.local';
-
-async function openApp(page) {
-  await page.goto(`${APP_URL}/timeline`);
-  await waitForPath(page, '/timeline', 30000);
-  await page.waitForFunction(() => Boolean(window.velmoraFiles), null, { timeout: 15000 });
+/** Chooses `file` in the composer (its file chooser's input) and sends it with `text`. */
+async function sendAttachment(page, file, text) {
+  await visiblePage(page).locator('input.composer__file-input').setInputFiles(file);
+  await visiblePage(page).getByText('Attachments to your message (1):').waitFor();
+  await sendMessage(page, text);
 }
 
-/** Chooses `file` through a file input, as the composer's chooser does, and registers it for a message. */
-async function registerFile(page, messageId, file) {
-  await page.evaluate(() => {
-    document.getElementById('attachment-input')?.remove();
-    const input = document.createElement('input');
-    input.type = 'file';
-    input.id = 'attachment-input';
-    document.body.append(input);
-  });
-  await page.setInputFiles('#attachment-input', file);
-  return page.evaluate((id) => window.velmoraFiles.register(id, document.getElementById('attachment-input').files), messageId);
+/** The stored link of the bubble's file, once its upload is done and the message updated. */
+async function shownFileLink(page, text, timeout = 30000) {
+  const link = bubble(page, text).locator('a.message-media__file');
+  await link.waitFor({ timeout });
+  return link.getAttribute('href');
 }
 
 describe('chat attachments: chunked, resumable uploads', () => {
   const harness = new Harness();
   let context;
+  let page;
+  let aliceApi;
+  let chatId;
+
+  const serverEntry = async (text) => {
+    const { data } = await apiCall(aliceApi, 'GET', `/messages/v1/${chatId}/all/`);
+    return data.find((message) => message.content.text === text)?.content.media?.[0];
+  };
 
   before(async () => {
     await harness.start();
-    const page = await harness.newPage();
+    page = await harness.newPage();
     context = page.context();
-    await signInWithCode(harness, page, EMAIL);
-    await waitForPath(page, '/timeline', 30000);
-    await page.close();
+    aliceApi = await apiSignIn(harness, 'alice@velmora.local');
+    ({ chat_id: chatId } = await apiCall(aliceApi, 'POST', '/chats/v1/chat/create/', {
+      chat_name: 'Files for the team',
+      participants: ['bob'],
+      is_public: false,
+    }));
+    await signInWithCode(harness, page, 'alice@velmora.local');
+    await waitForPath(page, '/timeline');
   });
   after(() => harness.stop());
 
-  it('uploads a 5 MiB attachment in three chunks and the platform serves the same bytes', async () => {
-    const page = await context.newPage();
+  it('uploads a 5 MiB attachment in three chunks and shows it in the conversation', async () => {
     const chunks = recordChunks(context);
-    await openApp(page);
+    await openChat(page, chatId);
     const file = randomFile('report.bin', 5 * MiB);
-    const message = await registerFile(page, 101, file);
+    await sendAttachment(page, file, 'Quarterly report');
 
-    // The stored records hold byte ranges, never the bytes.
-    const lists = await page.evaluate(() => window.velmoraFiles.lists());
-    assert.equal(lists.attachmentsLocal[0].media[0].chunks_list.length, 3);
-    assert.ok(JSON.stringify(lists).length < 2000);
-
-    const { content, errors } = await page.evaluate((m) => window.velmoraFiles.upload(m), message);
-    assert.deepEqual(errors, []);
+    const link = await shownFileLink(page, 'Quarterly report');
     assert.deepEqual(
       chunks.map((c) => [c.filename, c.chunkNum, c.total, c.status]),
       [0, 1, 2].map((n) => ['report.bin', n, 3, 200]),
     );
-    const [entry] = content.media;
-    assert.equal(entry.status, 'upload');
-    assert.equal(sha256(await servedBytes(entry.url)), sha256(file.buffer));
-    assert.deepEqual(await page.evaluate(() => window.velmoraFiles.fileIds()), []);
-    assert.deepEqual(await page.evaluate(() => window.velmoraFiles.lists()), { attachmentsLocal: [], attachmentsChunkLocal: [] });
-    await page.close();
+    assert.equal(sha256(await servedBytes(link)), sha256(file.buffer));
+    const entry = await serverEntry('Quarterly report');
+    assert.deepEqual(entry, { id: entry.id, type: 'file', status: 'upload', url: link });
+    await page.screenshot({ path: harness.screenshotPath('attachments-shown') });
   });
 
-  it('completes an upload whose page was closed after its second chunk, sending only what was missing', async () => {
+  it('completes an upload whose page was closed after its second chunk when the conversation opens again', async () => {
     const file = randomFile('interrupted.bin', 7 * MiB);
-    const first = await context.newPage();
-    await openApp(first);
-    const message = await registerFile(first, 102, file);
     const chunks = recordChunks(context);
     const hold = await holdChunksFrom(context, 2);
-    void first.evaluate((m) => window.velmoraFiles.upload(m), message).catch(() => undefined);
+    await openChat(page, chatId);
+    await sendAttachment(page, file, 'Cut short');
     await hold.held;
-    await first.close();
+    await page.close();
     await hold.release();
     assert.deepEqual(chunks.map((c) => c.chunkNum), [0, 1]);
+    assert.equal((await serverEntry('Cut short')).status, 'uploading');
 
     chunks.length = 0;
-    const reopened = await context.newPage();
-    await openApp(reopened);
-    const lists = await reopened.evaluate(() => window.velmoraFiles.lists());
-    assert.equal(lists.attachmentsChunkLocal[0].media[0].chunk_num, 2);
-    const { content, errors } = await reopened.evaluate((m) => window.velmoraFiles.upload(m), message);
-    assert.deepEqual(errors, []);
+    page = await context.newPage();
+    await openChat(page, chatId);
+    const link = await shownFileLink(page, 'Cut short');
     assert.deepEqual(chunks.map((c) => c.chunkNum), [2, 3]);
-    assert.equal(sha256(await servedBytes(content.media[0].url)), sha256(file.buffer));
-    assert.deepEqual(await reopened.evaluate(() => window.velmoraFiles.fileIds()), []);
-    await reopened.close();
+    assert.equal(sha256(await servedBytes(link)), sha256(file.buffer));
+    assert.equal((await serverEntry('Cut short')).url, link);
   });
 });

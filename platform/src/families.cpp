@@ -6,7 +6,8 @@
 namespace velmora {
 
 void configure_platform(Routes& routes) {
-    seed_database(routes.services.db, routes.services.config.seed, routes.services.tokens.now());
+    seed_database(routes.services.db, routes.services.config.seed, routes.services.tokens.now(),
+                  routes.services.config.files_dir);
     register_channels(routes);
     register_utils_routes(routes);
     register_auth_routes(routes);

@@ -110,6 +110,60 @@ void png_chunk(std::string& out, const char* type, const std::string& data) {
     put_be32(out, crc32(reinterpret_cast<const unsigned char*>(typed.data()), typed.size()));
 }
 
+// Deflate with the fixed codes, matching only runs of the previous pixel: enough for the flat
+// demo pictures, and no compression library to depend on.
+std::string deflate_runs(const std::string& raw) {
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](std::uint32_t value, int length) {  // least significant bit first
+        bits |= value << count;
+        count += length;
+        while (count >= 8) {
+            out.push_back(static_cast<char>(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    auto put_code = [&](std::uint32_t code, int length) {  // Huffman codes go most significant bit first
+        std::uint32_t reversed = 0;
+        for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1) << (length - 1 - i);
+        put(reversed, length);
+    };
+    auto put_symbol = [&](int symbol) {
+        if (symbol < 144) put_code(0x30 + symbol, 8);
+        else if (symbol < 256) put_code(0x190 + symbol - 144, 9);
+        else if (symbol < 280) put_code(symbol - 256, 7);
+        else put_code(0xC0 + symbol - 280, 8);
+    };
+    static constexpr int kBase[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
+                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static constexpr int kExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    put(1, 1);  // final block
+    put(1, 2);  // fixed codes
+    constexpr std::size_t distance = 3;  // one RGB pixel back
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        std::size_t run = 0;
+        if (i >= distance)
+            while (run < 258 && i + run < raw.size() && raw[i + run] == raw[i + run - distance]) ++run;
+        if (run < 3) {
+            put_symbol(static_cast<unsigned char>(raw[i]));
+            ++i;
+            continue;
+        }
+        int code = 28;
+        while (kBase[code] > static_cast<int>(run)) --code;
+        put_symbol(257 + code);
+        put(static_cast<std::uint32_t>(run - static_cast<std::size_t>(kBase[code])), kExtra[code]);
+        put_code(2, 5);  // distance code 2: distance 3, no extra bits
+        i += run;
+    }
+    put_symbol(256);
+    if (count > 0) out.push_back(static_cast<char>(bits & 0xFF));
+    return out;
+}
+
 }  // namespace
 
 std::string clean_filename(std::string_view name) {
@@ -339,23 +393,11 @@ std::string make_png(int width, int height, std::uint8_t red, std::uint8_t green
             raw.push_back(lift(blue));
         }
     }
-    // zlib stream of stored (uncompressed) deflate blocks: no compression library needed.
-    std::string zlib = "\x78\x01";
+    std::string zlib = "\x78\x01" + deflate_runs(raw);
     std::uint32_t a = 1, b = 0;
     for (unsigned char c : raw) {
         a = (a + c) % 65521;
         b = (b + a) % 65521;
-    }
-    for (std::size_t offset = 0; offset < raw.size() || offset == 0; offset += 65535) {
-        std::size_t length = std::min<std::size_t>(65535, raw.size() - offset);
-        bool final_block = offset + length >= raw.size();
-        zlib.push_back(final_block ? 1 : 0);
-        zlib.push_back(static_cast<char>(length & 0xFF));
-        zlib.push_back(static_cast<char>(length >> 8));
-        zlib.push_back(static_cast<char>(~length & 0xFF));
-        zlib.push_back(static_cast<char>((~length >> 8) & 0xFF));
-        zlib.append(raw, offset, length);
-        if (final_block) break;
     }
     put_be32(zlib, (b << 16) | a);
 

@@ -23,6 +23,10 @@ export default defineConfig(({ mode }) => ({
     target: ['chrome102'],
     cssTarget: ['chrome102'],
     chunkSizeWarningLimit: 1500,
+    rollupOptions: {
+      // Ionic's per-component modules only define custom elements: unused ones can be dropped.
+      treeshake: { moduleSideEffects: (id: string) => !/@ionic[\\/]core[\\/]components[\\/]ion-/.test(id) },
+    },
   },
   preview: { host: 'localhost', port: 4173, strictPort: true },
   server: { host: 'localhost', port: 5173, strictPort: true },

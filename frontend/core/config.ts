@@ -47,6 +47,8 @@ export interface AppConfig {
   helpCenterUrl: string;
   privacyPolicyUrl: string;
   termsUrl: string;
+  /** The product video linked from the welcome page of the onboarding. */
+  videoPresentationUrl: string;
   errorReporting: ErrorReportingConfig;
   analytics: AnalyticsConfig;
 }
@@ -71,6 +73,7 @@ const production: AppConfig = {
   helpCenterUrl: 'https://help.velmora.app',
   privacyPolicyUrl: 'https://velmora.app/privacy-policy',
   termsUrl: 'https://velmora.app/terms',
+  videoPresentationUrl: 'https://velmora.app/presentation',
   errorReporting: {
     endpoint: 'https://errors.velmora.app/api/v1/report',
     projectKey: '4c1e0a7b52d94f0f9e6f2b1d8a3c7e55',
@@ -103,6 +106,7 @@ const local: AppConfig = {
   helpCenterUrl: 'https://help.velmora.app',
   privacyPolicyUrl: 'https://velmora.app/privacy-policy',
   termsUrl: 'https://velmora.app/terms',
+  videoPresentationUrl: 'https://velmora.app/presentation',
   errorReporting: {
     endpoint: 'http://127.0.0.1:8470/errors/report',
     projectKey: 'local',
@@ -133,6 +137,7 @@ export function validateConfig(cfg: AppConfig): void {
     ['helpCenterUrl', cfg.helpCenterUrl],
     ['privacyPolicyUrl', cfg.privacyPolicyUrl],
     ['termsUrl', cfg.termsUrl],
+    ['videoPresentationUrl', cfg.videoPresentationUrl],
     ['errorReporting.endpoint', cfg.errorReporting.endpoint],
     ['analytics.trackerUrl', cfg.analytics.trackerUrl],
     ['analytics.recordingUrl', cfg.analytics.recordingUrl],

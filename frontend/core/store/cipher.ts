@@ -2,7 +2,10 @@
 // text is the IV as 32 lower-case hex characters followed by the cipher text in Base64. The key is
 // the UTF-8 bytes of the 64-hex-character configuration text: 64 bytes, hence 16 key words and 22
 // rounds (crypto-js runs the generalised key expansion for any key length).
-import CryptoJS from 'crypto-js';
+// Only the pieces the cipher uses: the whole crypto-js bundle would weigh on the first screen.
+import CryptoJS from 'crypto-js/core';
+import 'crypto-js/aes';
+import 'crypto-js/pad-nopadding';
 import { config } from '../config';
 
 export class DecryptionError extends Error {

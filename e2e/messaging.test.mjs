@@ -140,6 +140,7 @@ describe('messaging: two users chat live', () => {
       { timeout: 25000 },
     );
     assert.equal((await badge.innerText()).trim(), '3');
+    await alice.screenshot({ path: harness.screenshotPath('messaging-chat-list-unread') });
 
     await visiblePage(alice).locator(`.chat-row[data-chat-id="${chatId}"] .chat-row__open`).click();
     await alice.waitForFunction(() => window.__velmoraChat?.loaded?.());
@@ -149,6 +150,8 @@ describe('messaging: two users chat live', () => {
     // The divider follows the last message read before the three new ones.
     const before = await divider.evaluate((element) => element.closest('.message-item')?.textContent ?? '');
     assert.match(before, /Where do we meet\?|Please take the poll/);
+    await alice.waitForTimeout(300);
+    await alice.screenshot({ path: harness.screenshotPath('messaging-unread-divider') });
   });
 
   it('shows markup in chat names and messages as text and runs none of it', async () => {

@@ -135,17 +135,28 @@ export function useConversation(chatId: Ref<string>, hooks: ConversationHooks) {
   }
 
   /** Opening: the chat, all messages, the participants, one after another; a failure ends it. */
+  /** Milliseconds of each opening step, for the benchmark. */
+  const phases: Record<string, number> = {};
+  async function timed<T>(name: string, step: () => Promise<T>): Promise<T> {
+    const started = performance.now();
+    try {
+      return await step();
+    } finally {
+      phases[name] = performance.now() - started;
+    }
+  }
+
   async function open(): Promise<boolean> {
-    username.value = await getUserField<string>(UserField.username);
+    username.value = await timed('username', () => getUserField<string>(UserField.username));
     progress.buffer = 0.1;
     progress.value = 0;
-    if (!(await loadChat())) return false;
+    if (!(await timed('chat', loadChat))) return false;
     [progress.buffer, progress.value] = [0.35, 0.25];
     // Loading after the channel listens means no message can fall between the list and the frames.
-    await waitForChannel(CHANNEL_WAIT_MS);
-    if (!(await loadMessages())) return false;
+    await timed('channel', () => waitForChannel(CHANNEL_WAIT_MS));
+    if (!(await timed('messages', loadMessages))) return false;
     [progress.buffer, progress.value] = [0.6, 0.5];
-    if (!(await loadParticipants())) return false;
+    if (!(await timed('participants', loadParticipants))) return false;
     [progress.buffer, progress.value] = [0.85, 0.75];
     progress.value = 1;
     loaded.all = true;
@@ -225,6 +236,7 @@ export function useConversation(chatId: Ref<string>, hooks: ConversationHooks) {
   }
 
   return {
+    phases,
     chatId: () => chatId.value,
     chat,
     messages,

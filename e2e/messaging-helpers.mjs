@@ -1,8 +1,9 @@
 // Helpers of the messaging browser tests: a second sign-in straight through the platform's API (for
 // setting up chats), and the few page steps the tests repeat.
-import { PLATFORM_PORT, visiblePage, waitForPath, APP_URL } from './harness.mjs';
+import { HOSTS, PLATFORM_PORT, visiblePage, waitForPath, APP_URL } from './harness.mjs';
 
-const API = `http://127.0.0.1:${PLATFORM_PORT}/api-general`;
+// The second host: a test may take the first one down while it sets things up through the API.
+const API = `http://${HOSTS[1]}:${PLATFORM_PORT}/api-general`;
 
 /** A token pair for `email` from the e-mail code sign-in (a session of its own, not the page's). */
 export async function apiSignIn(harness, email) {

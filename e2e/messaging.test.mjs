@@ -1,6 +1,7 @@
 // Two users in two browser contexts chat live: messages both ways, an edit and a reaction seen in
 // place, a poll created, voted and its results seen, unread badges and the divider after reopening,
-// and markup in names and messages shown as text.
+// markup in names and messages shown as text, messages sent while the channel was down shown after
+// it reconnects, and only the open chat's deletion closing the conversation.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { APP_URL, Harness, signInWithCode, visiblePage, waitForPath } from './harness.mjs';
@@ -169,5 +170,31 @@ describe('messaging: two users chat live', () => {
     await alice.waitForTimeout(500);
     assert.equal(await alice.evaluate(() => window.__xss ?? null), null);
     assert.equal(await alice.evaluate(() => window.__dialogSeen ?? null), null);
+  });
+
+  it('shows a message sent while the connection was down once the channel reconnects', async () => {
+    await openChat(alice, chatId);
+    await bubble(alice, 'And sunscreen').waitFor();
+    // Every connection on the first host drops; the channel keeps trying that address.
+    await harness.control('host/127.0.0.1/down');
+    try {
+      await apiCall(aliceApi, 'POST', `/messages/v1/message/${chatId}/create/`, { content: { text: 'Sent while you were away' } });
+      await alice.waitForTimeout(1500);
+    } finally {
+      await harness.control('host/127.0.0.1/up');
+    }
+    await bubble(alice, 'Sent while you were away').waitFor({ timeout: 30000 });
+    assert.equal(await bubble(alice, 'Sent while you were away').count(), 1);
+  });
+
+  it("leaves the conversation only when the deleted chat is the open one", async () => {
+    const other = await apiCall(aliceApi, 'POST', '/chats/v1/chat/create/', { chat_name: 'Short-lived', participants: ['bob'] });
+    await openChat(bob, chatId);
+    await apiCall(aliceApi, 'DELETE', `/chats/v1/chat/${other.chat_id}/delete/`);
+    await bob.waitForTimeout(1500);
+    assert.equal(new URL(bob.url()).pathname, `/chats/chat/${chatId}`);
+
+    await apiCall(aliceApi, 'DELETE', `/chats/v1/chat/${chatId}/delete/`);
+    await waitForPath(bob, '/chats', 10000);
   });
 });

@@ -186,26 +186,30 @@ struct MessageRow {
     std::optional<std::int64_t> poll_id;
 };
 
-struct Reader {
-    std::int64_t user_id;
-    std::int64_t last_read_id;
-    std::string username;
-    std::string avatar;
-};
+std::string json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-json render_messages(Database& db, std::int64_t chat_id, std::int64_t viewer, const std::vector<MessageRow>& rows,
-                     bool one_message, const std::string& origin) {
-    json list = json::array();
-    if (rows.empty()) return list;
+// The records as JSON text, one per row. Long histories are written straight to text: stored
+// contents are already clean JSON and only need touching when they hold seeded storage paths.
+std::vector<std::string> render_messages(Database& db, std::int64_t chat_id, std::int64_t viewer,
+                                         const std::vector<MessageRow>& rows, bool one_message, const std::string& origin) {
+    std::vector<std::string> records;
+    if (rows.empty()) return records;
+    records.reserve(rows.size());
 
-    std::vector<Reader> readers;
+    struct ReaderText {
+        std::int64_t user_id;
+        std::int64_t last_read_id;
+        std::string text;
+    };
+    std::vector<ReaderText> readers;
     {
         auto statement = db.prepare(
             "SELECT m.user_id, m.last_read_id, u.username, COALESCE(u.avatar, '') FROM chat_members m "
             "JOIN users u ON u.id = m.user_id WHERE m.chat_id = ?1 AND m.last_read_id > 0 ORDER BY m.joined_at, m.user_id");
         statement.bind_all(chat_id);
         while (statement.step())
-            readers.push_back({statement.int64(0), statement.int64(1), statement.text(2), statement.text(3)});
+            readers.push_back({statement.int64(0), statement.int64(1),
+                               json_text(json{{"username", statement.text(2)}, {"user_avatar", statement.text(3)}})});
     }
 
     std::unordered_map<std::int64_t, json> reactions;
@@ -232,36 +236,76 @@ json render_messages(Database& db, std::int64_t chat_id, std::int64_t viewer, co
         }
     }
 
-    std::unordered_map<std::int64_t, json> polls;
-    const std::string chat_text = chat_id_text(chat_id);
+    std::unordered_map<std::int64_t, std::string> polls;
+    const std::string chat_field = ",\"chat\":" + json_text(chat_id_text(chat_id));
+    std::unordered_map<std::string, std::string> names;  // author and avatar texts, escaped once
+    auto escaped = [&names](const std::string& text) -> const std::string& {
+        auto found = names.find(text);
+        if (found == names.end()) found = names.emplace(text, json_text(text)).first;
+        return found->second;
+    };
     for (const auto& row : rows) {
-        json readed_by = json::array();
-        for (const auto& reader : readers) {
-            if (reader.user_id != row.author_id && reader.last_read_id >= row.id)
-                readed_by.push_back({{"username", reader.username}, {"user_avatar", reader.avatar}});
+        std::string record;
+        record.reserve(256 + row.content.size());
+        record += "{\"message_id\":";
+        record += std::to_string(row.id);
+        record += chat_field;
+        record += ",\"author\":";
+        record += escaped(row.author);
+        record += ",\"author_avatar\":";
+        record += escaped(row.author_avatar);
+        record += ",\"creation_datetime\":";
+        record += std::to_string(row.created_at);
+        record += ",\"content\":";
+        if (row.is_deleted || row.content.empty() || row.content.front() != '{') {
+            record += "{}";
+        } else if (row.content.find("\"/api-") != std::string::npos) {
+            record += json_text(parse_content(row.content, origin));
+        } else {
+            record += row.content;
         }
-        json record = {
-            {"message_id", row.id},
-            {"chat", chat_text},
-            {"author", row.author},
-            {"author_avatar", row.author_avatar},
-            {"creation_datetime", row.created_at},
-            {"content", row.is_deleted ? json::object() : parse_content(row.content, origin)},
-            {"is_edited", row.is_edited},
-            {"is_deleted", row.is_deleted},
-            {"is_bookmarked", false},
-            {"reactions", json::array()},
-            {"readed_by", std::move(readed_by)},
-        };
-        if (auto found = reactions.find(row.id); found != reactions.end() && !row.is_deleted)
-            record["reactions"] = found->second;
+        record += row.is_edited ? ",\"is_edited\":true" : ",\"is_edited\":false";
+        record += row.is_deleted ? ",\"is_deleted\":true" : ",\"is_deleted\":false";
+        record += ",\"is_bookmarked\":false,\"reactions\":";
+        auto found = reactions.find(row.id);
+        record += found != reactions.end() && !row.is_deleted ? json_text(found->second) : "[]";
+        record += ",\"readed_by\":[";
+        bool first = true;
+        for (const auto& reader : readers) {
+            if (reader.user_id == row.author_id || reader.last_read_id < row.id) continue;
+            if (!first) record += ',';
+            record += reader.text;
+            first = false;
+        }
+        record += ']';
         if (row.poll_id && !row.is_deleted) {
             auto cached = polls.find(*row.poll_id);
-            if (cached == polls.end()) cached = polls.emplace(*row.poll_id, poll_record(db, *row.poll_id, viewer)).first;
-            if (!cached->second.is_null()) record["poll"] = cached->second;
+            if (cached == polls.end()) {
+                auto poll = poll_record(db, *row.poll_id, viewer);
+                cached = polls.emplace(*row.poll_id, poll.is_null() ? std::string() : json_text(poll)).first;
+            }
+            if (!cached->second.empty()) {
+                record += ",\"poll\":";
+                record += cached->second;
+            }
         }
-        list.push_back(std::move(record));
+        record += '}';
+        records.push_back(std::move(record));
     }
+    return records;
+}
+
+std::string as_list(const std::vector<std::string>& records) {
+    std::size_t size = 2;
+    for (const auto& record : records) size += record.size() + 1;
+    std::string list;
+    list.reserve(size);
+    list += '[';
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) list += ',';
+        list += records[i];
+    }
+    list += ']';
     return list;
 }
 
@@ -621,8 +665,10 @@ void recount_unread(Database& db, std::int64_t chat_id, std::optional<std::int64
     }
 }
 
-json message_records(Database& db, std::int64_t chat_id, std::int64_t viewer, const MessageQuery& query,
-                     const std::string& origin) {
+namespace {
+
+std::vector<std::string> select_messages(Database& db, std::int64_t chat_id, std::int64_t viewer, const MessageQuery& query,
+                                         const std::string& origin) {
     std::string sql = kMessageColumns;
     switch (query.selection) {
         case MessageSelection::whole_chat:
@@ -644,14 +690,26 @@ json message_records(Database& db, std::int64_t chat_id, std::int64_t viewer, co
     return render_messages(db, chat_id, viewer, rows, query.selection == MessageSelection::one, origin);
 }
 
-json message_record(Database& db, std::int64_t chat_id, std::int64_t message_id, std::int64_t viewer,
-                    const std::string& origin) {
+}  // namespace
+
+std::string message_list_text(Database& db, std::int64_t chat_id, std::int64_t viewer, const MessageQuery& query,
+                              const std::string& origin) {
+    return as_list(select_messages(db, chat_id, viewer, query, origin));
+}
+
+std::string message_record_text(Database& db, std::int64_t chat_id, std::int64_t message_id, std::int64_t viewer,
+                                const std::string& origin) {
     MessageQuery query;
     query.selection = MessageSelection::one;
     query.message_id = message_id;
-    auto list = message_records(db, chat_id, viewer, query, origin);
-    if (list.empty()) throw detail_error(404, "Message not found.");
-    return list.front();
+    auto records = select_messages(db, chat_id, viewer, query, origin);
+    if (records.empty()) throw detail_error(404, "Message not found.");
+    return records.front();
+}
+
+json message_record(Database& db, std::int64_t chat_id, std::int64_t message_id, std::int64_t viewer,
+                    const std::string& origin) {
+    return json::parse(message_record_text(db, chat_id, message_id, viewer, origin));
 }
 
 json reaction_summaries(Database& db, std::int64_t message_id, std::int64_t viewer) {
@@ -778,17 +836,14 @@ void push_message(Services& services, std::int64_t message_id, const std::string
     std::unordered_map<std::int64_t, std::shared_ptr<const std::string>> own_frames;
     for (auto member : members) {
         if (personal.contains(member)) {
-            auto frame = message_record(db, chat_id, message_id, member, origin);
-            own_frames[member] = std::make_shared<const std::string>(
-                frame.dump(-1, ' ', false, json::error_handler_t::replace));
+            own_frames[member] =
+                std::make_shared<const std::string>(message_record_text(db, chat_id, message_id, member, origin));
         } else {
             shared_receivers.insert(member);
         }
     }
     if (!shared_receivers.empty()) {
-        auto frame = message_record(db, chat_id, message_id, 0, origin);
-        services.hub.publish_to_users("messages", shared_receivers,
-                                      frame.dump(-1, ' ', false, json::error_handler_t::replace));
+        services.hub.publish_to_users("messages", shared_receivers, message_record_text(db, chat_id, message_id, 0, origin));
     }
     services.hub.publish_each("messages", own_frames);
 }

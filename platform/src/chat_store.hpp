@@ -75,9 +75,12 @@ struct MessageQuery {
     std::string term;             // for `search`
     bool oldest_first = true;
 };
-json message_records(Database& db, std::int64_t chat_id, std::int64_t viewer, const MessageQuery& query,
-                     const std::string& origin);
+// The records as one JSON list text (histories of thousands of messages are written straight to text).
+std::string message_list_text(Database& db, std::int64_t chat_id, std::int64_t viewer, const MessageQuery& query,
+                              const std::string& origin);
 // One message of the chat as the viewer sees it; 404 when the chat holds no such message.
+std::string message_record_text(Database& db, std::int64_t chat_id, std::int64_t message_id, std::int64_t viewer,
+                                const std::string& origin);
 json message_record(Database& db, std::int64_t chat_id, std::int64_t message_id, std::int64_t viewer,
                     const std::string& origin);
 json reaction_summaries(Database& db, std::int64_t message_id, std::int64_t viewer);

@@ -8,6 +8,14 @@ namespace velmora {
 
 namespace {
 
+// An answer whose JSON text is already written.
+Response text_response(int status, std::string body) {
+    Response response;
+    response.status = status;
+    response.body = std::move(body);
+    return response;
+}
+
 struct MessageContext {
     Services& services;
     Principal principal;
@@ -298,7 +306,7 @@ Response search_messages(Services& services, Request& request) {
     query.selection = MessageSelection::search;
     query.term = term;
     query.oldest_first = request.query["oldest_first"] == "1";
-    return json_response(200, json{{"data", message_records(services.db, ctx.chat.id, ctx.principal.user_id, query, ctx.origin)}});
+    return text_response(200, "{\"data\":" + message_list_text(services.db, ctx.chat.id, ctx.principal.user_id, query, ctx.origin) + "}");
 }
 
 // Tag paths name the message alone: its chat decides who may tag it.
@@ -343,8 +351,8 @@ void register_messages_routes(Routes& routes) {
         unread.bind_all(ctx.chat.id, ctx.principal.user_id);
         unread.step();
         auto count = unread.int64(0);
-        return json_response(200, json{{"data", message_records(s.db, ctx.chat.id, ctx.principal.user_id, {}, ctx.origin)},
-                                       {"unread", count}});
+        return text_response(200, "{\"data\":" + message_list_text(s.db, ctx.chat.id, ctx.principal.user_id, {}, ctx.origin) +
+                                          ",\"unread\":" + std::to_string(count) + "}");
     });
     route("POST", "/messages/v1/message/{chat_id}/create/", create_message);
     route("GET", "/messages/v1/{chat_id}/message/{message_id}/", [](Services& s, Request& r) {

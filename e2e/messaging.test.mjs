@@ -187,6 +187,28 @@ describe('messaging: two users chat live', () => {
     assert.equal(await bubble(alice, 'Sent while you were away').count(), 1);
   });
 
+  it('sends a picture that the other member sees once its upload is done', async () => {
+    await openChat(bob, chatId);
+    // A 2 x 1 PNG: red and blue.
+    const png = Buffer.from(
+      'iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDAAAAe/gL/8Ik1YgAAAABJRU5ErkJggg==',
+      'base64',
+    );
+    await visiblePage(alice).locator('input[type="file"]').setInputFiles({ name: 'dot.png', mimeType: 'image/png', buffer: png });
+    await visiblePage(alice).getByText('Attachments to your message (1):').waitFor();
+    const field = visiblePage(alice).locator('textarea[name="message"]');
+    await field.fill('A picture');
+    await field.press('Enter');
+    const received = bubble(bob, 'A picture');
+    await received.waitFor({ timeout: 10000 });
+    const image = received.locator('img.message-media__image');
+    await image.waitFor({ timeout: 20000 });
+    const source = await image.getAttribute('src');
+    assert.match(source, /^http:\/\/127\.0\.0\.\d:\d+\/api-sfs\/files\//);
+    const served = Buffer.from(await (await fetch(source)).arrayBuffer());
+    assert.ok(served.equals(png), 'the stored picture is the one sent');
+  });
+
   it("leaves the conversation only when the deleted chat is the open one", async () => {
     const other = await apiCall(aliceApi, 'POST', '/chats/v1/chat/create/', { chat_name: 'Short-lived', participants: ['bob'] });
     await openChat(bob, chatId);

@@ -123,6 +123,12 @@ TEST_F(Storage, SingleUploadStoresThePictureWithItsSize) {
     EXPECT_LE(std::count(plain.begin(), plain.end(), '.') + 1, 4) << plain;
 
     EXPECT_EQ(upload("/api-sfs/v1/app-media/upload", {{"uploadfile", "a.png", "image/png", picture}}, SignedIn{}).status, 401);
+
+    // An edited video comes back through the update path as a new file.
+    auto edited = upload("/api-sfs/v1/file/update", {{"uploadfile", "edited.mp4", "video/mp4", "not really a movie"}}, alice_, "PUT");
+    ASSERT_EQ(edited.status, 200) << edited.body;
+    EXPECT_NE(edited.json()["link"], link);
+    EXPECT_EQ(fetch(edited.json()["link"]).body, "not really a movie");
 }
 
 TEST_F(Storage, ChunksAssembleInOrderIdempotentlyAndCompleteOnce) {

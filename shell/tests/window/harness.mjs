@@ -86,14 +86,16 @@ export function runShell(env, timeoutMs = 30000) {
 }
 
 export class ShellWindow {
-  static async start(sandbox, { extraEnv = {}, binary = shellBinary } = {}) {
+  // `onConnect(client)` runs as soon as DevTools answers, before the load event: the place to
+  // enable domains whose events the test must not miss.
+  static async start(sandbox, { extraEnv = {}, binary = shellBinary, onConnect } = {}) {
     const port = await freePort();
     const env = shellEnvironment(sandbox, { QTWEBENGINE_REMOTE_DEBUGGING: String(port), ...extraEnv });
     const startedAt = Date.now();
     const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     const window = new ShellWindow(child, port, startedAt);
     try {
-      await window.connect();
+      await window.connect(onConnect);
     } catch (error) {
       await window.kill();
       throw new Error(`${error.message}\n--- shell output ---\n${window.output}`);
@@ -113,7 +115,7 @@ export class ShellWindow {
     this.exited.then((status) => (this.exitStatus = status));
   }
 
-  async connect() {
+  async connect(onConnect) {
     const target = await waitFor('the page target', async () => {
       if (this.exitStatus) throw new Error(`the shell exited early: ${JSON.stringify(this.exitStatus)}`);
       const response = await fetch(`http://127.0.0.1:${this.port}/json/list`);
@@ -123,6 +125,7 @@ export class ShellWindow {
     this.client = await CDP({ target: target.webSocketDebuggerUrl });
     await this.client.Runtime.enable();
     await this.client.Page.enable();
+    await onConnect?.(this.client);
     await waitFor('the load event', () => this.evaluate('document.readyState === "complete"'));
   }
 

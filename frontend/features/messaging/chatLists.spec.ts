@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { ChatCounter } from '@core/socket';
 import {
   addedToFavorites,
   applyEachChat,
@@ -15,6 +16,9 @@ import { chat, sentAt } from './testing/factories';
 
 const ids = (list: Array<{ chat_id: string }> | undefined) => (list ?? []).map((entry) => entry.chat_id);
 
+/** The counters record's entry; its last message is a whole message record (content an object). */
+const counter = (messages: number, text: string) => ({ messages, last_message: { content: { text } } }) as unknown as ChatCounter;
+
 function listsWith(changes: Partial<ChatLists>): ChatLists {
   return { ...emptyLists(), ...changes };
 }
@@ -30,7 +34,7 @@ describe('the refresh cycle', () => {
 
   it('applies the unread count and latest content of each_chat, and nothing else', () => {
     const list = [chat({ chat_id: '1', unread_messages: 0, additional_data: sentAt(5, 'old') }), chat({ chat_id: '2', unread_messages: 4 })];
-    const next = applyEachChat(list, { '1': { messages: 2, last_message: { content: { text: 'new' } } } });
+    const next = applyEachChat(list, { '1': counter(2, 'new') });
     expect(next[0].unread_messages).toBe(2);
     expect(next[0].additional_data.most_recent_message?.content?.text).toBe('new');
     expect(next[0].additional_data.most_recent_message?.creation_datetime).toBe(5);
@@ -39,7 +43,7 @@ describe('the refresh cycle', () => {
 
   it('changes nothing when each_chat says what the list already shows', () => {
     const list = [chat({ chat_id: '1', unread_messages: 2, additional_data: sentAt(5, 'same') })];
-    expect(applyEachChat(list, { '1': { messages: 2, last_message: { content: { text: 'same' } } } })).toBe(list);
+    expect(applyEachChat(list, { '1': counter(2, 'same') })).toBe(list);
   });
 
   it('fills the event groups and the favourite groups from their answers', () => {

@@ -1,5 +1,6 @@
 // Helpers of the attachment browser tests: files with known bytes, the chunk requests a page sends,
 // holding a chunk back so that a page can be closed right after the chunks before it were accepted.
+import { execFileSync } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
 
 export const MiB = 1024 * 1024;
@@ -53,4 +54,15 @@ export async function holdChunksFrom(context, chunkNum) {
     await route.continue();
   });
   return { held, release: () => context.unroute('**/upload-chunks/**') };
+}
+
+/** A PNG picture of `width` x `height` made by ffmpeg. */
+export function pngPicture(name, width, height) {
+  const buffer = execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `testsrc=size=${width}x${height}`, '-frames:v', '1', '-f', 'image2pipe', '-c:v', 'png', '-']);
+  return { name, mimeType: 'image/png', buffer };
+}
+
+/** Width and height from a PNG's header. */
+export function pngSize(bytes) {
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }

@@ -1,12 +1,12 @@
 // Chat attachments in Chromium against the local platform, through the conversation screen: a 5 MiB
-// file goes up in three chunks and shows in the conversation, and an upload whose page is closed after
+// file goes up in three chunks and shows in the conversation; an upload whose page is closed after
 // its second chunk completes when the conversation is opened again, byte for byte, sending only the
-// chunks that were missing.
+// chunks that were missing; a picture turned and cropped in the editor goes up 400 pixels wide.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { Harness, signInWithCode, visiblePage, waitForPath } from './harness.mjs';
 import { apiCall, apiSignIn, bubble, openChat, sendMessage } from './messaging-helpers.mjs';
-import { holdChunksFrom, MiB, randomFile, recordChunks, servedBytes, sha256 } from './attachments-helpers.mjs';
+import { holdChunksFrom, MiB, pngPicture, pngSize, randomFile, recordChunks, servedBytes, sha256 } from './attachments-helpers.mjs';
 
 /** Chooses `file` in the composer (its file chooser's input) and sends it with `text`. */
 async function sendAttachment(page, file, text) {
@@ -85,5 +85,36 @@ describe('chat attachments: chunked, resumable uploads', () => {
     assert.deepEqual(chunks.map((c) => c.chunkNum), [2, 3]);
     assert.equal(sha256(await servedBytes(link)), sha256(file.buffer));
     assert.equal((await serverEntry('Cut short')).url, link);
+  });
+
+  it('uploads a picture turned and cropped in the editor at 400 pixels wide', async () => {
+    if (page.isClosed()) page = await context.newPage();
+    await openChat(page, chatId);
+    const view = visiblePage(page);
+    await view.locator('input.composer__file-input').setInputFiles(pngPicture('landscape.png', 800, 600));
+    await view.getByRole('button', { name: 'Edit image' }).click();
+    const canvas = view.locator('canvas.file-editor__canvas');
+    await canvas.waitFor();
+    await view.getByRole('button', { name: 'Rotate right' }).click();
+    // Crop the upper half of the turned picture (600 x 800): 600 x 400, written 400 x 267.
+    const box = await canvas.boundingBox();
+    await page.mouse.move(box.x + 1, box.y + 1);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 4, { steps: 4 });
+    await page.mouse.move(box.x + box.width + 5, box.y + box.height / 2, { steps: 4 });
+    await page.mouse.up();
+    await view.getByRole('button', { name: 'Done' }).click();
+    await canvas.waitFor({ state: 'detached' });
+    await sendMessage(page, 'Edited picture');
+
+    const image = bubble(page, 'Edited picture').locator('img.message-media__image');
+    await image.waitFor({ timeout: 30000 });
+    const link = await image.getAttribute('src');
+    const size = pngSize(await servedBytes(link));
+    assert.equal(size.width, 400);
+    assert.ok(Math.abs(size.height - 267) <= 2, `height ${size.height}`);
+    // The platform names a stored picture with its height and width in fields 4 and 5.
+    const fields = new URL(link).pathname.split('/').pop().split('.');
+    assert.deepEqual([Number(fields[4]), Number(fields[3])], [400, size.height]);
   });
 });

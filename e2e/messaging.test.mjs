@@ -61,6 +61,19 @@ describe('messaging: two users chat live', () => {
     await alice.screenshot({ path: harness.screenshotPath('messaging-chat-list') });
   });
 
+  it('finds a chat by a term on the search screen', async () => {
+    await visiblePage(alice).getByRole('button', { name: 'Search for a chat' }).click();
+    await waitForPath(alice, '/chats/chats-search');
+    await visiblePage(alice).locator('ion-searchbar input').fill('weekend pl');
+    const result = visiblePage(alice).locator(`.chat-row[data-chat-id="${chatId}"]`);
+    await result.waitFor({ timeout: 5000 });
+    await visiblePage(alice).getByText(/^Personal \([1-9]\d*\)$/).waitFor();
+    await visiblePage(alice).locator('ion-searchbar input').fill('');
+    await result.waitFor({ state: 'detached' });
+    await alice.goto(`${APP_URL}/chats`);
+    await waitForPath(alice, '/chats');
+  });
+
   it('exchanges messages live in both directions', async () => {
     await visiblePage(alice).locator(`.chat-row[data-chat-id="${chatId}"] .chat-row__open`).click();
     await waitForPath(alice, `/chats/chat/${chatId}`);

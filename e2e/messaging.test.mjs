@@ -185,6 +185,32 @@ describe('messaging: two users chat live', () => {
     assert.equal(await alice.evaluate(() => window.__dialogSeen ?? null), null);
   });
 
+  it('draws the seeded community chat: sized picture, quote, service lines, link', async () => {
+    await openChat(alice, '1');
+    const screen = visiblePage(alice);
+    const scroller = screen.locator('.message-scroller');
+    // Only rows near the view exist: walk the history from the top.
+    const seen = { service: false, quote: false, link: false };
+    await scroller.evaluate((element) => (element.scrollTop = 0));
+    for (let step = 0; step < 40; step++) {
+      await alice.waitForTimeout(120);
+      seen.service ||= (await screen.locator('.message-item__service').count()) > 0;
+      seen.quote ||= (await screen.locator('.quote-block').count()) > 0;
+      seen.link ||= (await screen.locator('.message-text__link').count()) > 0;
+      if ((await screen.locator('img.message-media__image').count()) > 0) break;
+      await scroller.evaluate((element) => (element.scrollTop += 250));
+    }
+    assert.deepEqual(seen, { service: true, quote: true, link: true });
+    const picture = screen.locator('img.message-media__image').first();
+    await picture.scrollIntoViewIfNeeded();
+    // The stored name carries 270 x 480: shown 400 wide (or narrower with the same proportion).
+    assert.match((await picture.getAttribute('style')) ?? '', /width: 400px/);
+    const box = await picture.boundingBox();
+    assert.ok(Math.abs(box.width / box.height - 480 / 270) < 0.03, `${box.width} x ${box.height}`);
+    await alice.waitForTimeout(400);
+    await alice.screenshot({ path: harness.screenshotPath('messaging-community') });
+  });
+
   it('shows a message sent while the connection was down once the channel reconnects', async () => {
     await openChat(alice, chatId);
     await bubble(alice, 'And sunscreen').waitFor();

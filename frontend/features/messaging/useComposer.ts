@@ -62,9 +62,8 @@ export function useComposer(conversation: Conversation, uploads: AttachmentUploa
   const hasSomethingToSend = computed(
     () => (!isRecordingAudio.value && newMessageInput.value !== '') || attachments.value.length > 0 || fileVoiceRecording.value !== null,
   );
-  const showMicrophone = computed(
-    () => !isRecordingAudio.value && newMessageInput.value === '' && attachments.value.length === 0 && !fileVoiceRecording.value,
-  );
+  /** A voice note may go with attachments: only a note already recorded hides the microphone. */
+  const showMicrophone = computed(() => !isRecordingAudio.value && newMessageInput.value === '' && !fileVoiceRecording.value);
 
   function handlenewMessageInput(value: string): void {
     newMessageInput.value = withoutLineBreaks(value);

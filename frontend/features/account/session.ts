@@ -5,6 +5,7 @@ import type { TokenPair } from '@core/api/auth';
 import { getUserField, setUserField, UserField } from '@core/store';
 import { log } from '@core/diagnostics';
 import { startRootChannels } from '@core/app';
+import { useCounters } from '@core/socket';
 import { PLATFORM_NAME } from './device';
 
 /** Copies the profile summary into the user data, field by field in the documented order. */
@@ -28,6 +29,10 @@ export async function completeSignIn(pair: TokenPair, signal?: AbortSignal): Pro
   await getProfileInfo(signal);
   signInToPushService();
   void startRootChannels();
+  // The root view fetched the badges before there was a token: fetch them now for the new session.
+  void useCounters()
+    .applyCounters()
+    .catch((error: unknown) => log(error, 'App - getCounters() error:'));
 }
 
 /** True when the answer carries a whole token pair. */

@@ -129,6 +129,11 @@ describe('signing in in the desktop window', () => {
     const info = await requests.answered('GET', '/account/v1/info/');
     assert.deepEqual([info.bearer, info.status], [true, 200]);
     assert.equal(platform.codes().length, codesBefore, 'signing in sent another code');
+    // Alice has unread chats: the badges come with the new session, without a restart.
+    const badge = await waitFor('the Chats badge after signing in', () =>
+      window.evaluate(`document.querySelector('.bottom-menu__entry[data-path="/chats"] ion-badge')?.textContent.trim()`),
+    );
+    assert.match(badge, /^[1-9]\d*$/);
     await sleep(800);
     await saveScreenshot(window, 'timeline.png');
   });

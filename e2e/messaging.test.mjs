@@ -109,6 +109,14 @@ describe('messaging: two users chat live', () => {
     const reaction = bubble(alice, 'Bring snacks and drinks').locator('.message-item__reaction');
     await reaction.waitFor({ timeout: 10000 });
     assert.match(await reaction.innerText(), new RegExp(`${emoji}\\s*1`));
+
+    await messageAction(bob, 'Bring snacks and drinks', 'Quote message');
+    await visiblePage(bob).getByText('Quoting').waitFor();
+    await sendMessage(bob, 'Drinks are on me');
+    const quoting = bubble(alice, 'Drinks are on me');
+    await quoting.waitFor({ timeout: 10000 });
+    assert.match(await quoting.locator('.quote-block').innerText(), /I am in! Bring snacks and drinks/);
+    await alice.waitForTimeout(300);
     await alice.screenshot({ path: harness.screenshotPath('messaging-conversation') });
   });
 

@@ -92,8 +92,10 @@ export class Harness {
     // `vite preview` run by node itself (not through npx), so that stopping it stops the server.
     this.preview = await startProcess(
       process.execPath,
-      [join(repoRoot, 'node_modules/vite/bin/vite.js'), 'preview', '--config', 'frontend/vite.config.ts'],
-      'localhost:4173',
+      // Vite's process lock would make a second run wait on a stale preview; the port itself
+      // is strict, so a busy port still fails loudly. "Local:" only appears once it listens.
+      [join(repoRoot, 'node_modules/vite/bin/vite.js'), 'preview', '--config', 'frontend/vite.config.ts', '--bypass-lock'],
+      'Local:',
       30000,
     );
     this.browser = await chromium.launch({

@@ -1,7 +1,7 @@
 // The "left chat" service message, posted before leaving a chat so that its members see who left.
 import { getUserField, UserField } from '@core/store';
 import { createMessage } from './api';
-import { nowSeconds } from './dates';
+import { nowSeconds } from '@core/dates';
 import type { ChatId, MessageContent } from './types';
 
 export async function signedInUserSummary(): Promise<{ username: string; fullname: string; avatar: string }> {

@@ -1,4 +1,4 @@
-// Date forms shown by the messaging screens. All inputs are Unix seconds, shown in local time.
+// Date forms shared by the screens. All inputs are Unix seconds, shown in local time.
 // Every screen text is English, so month names and AM/PM come from the "en-US" forms.
 
 const LOCALE = 'en-US';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dayAndTimeForm, longForm, shortForm } from './dates';
+import { dayAndTimeForm, longForm, shortForm } from './index';
 
 const at = (...parts: [number, number, number, number?, number?, number?]) => new Date(...(parts as [number, number, number, number, number, number])).getTime() / 1000;
 const now = new Date(2026, 11, 14, 18, 0, 0);

@@ -2,13 +2,25 @@ import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { getUserField, openStore, removeAllLocalData, UserField } from '../store';
 import { changeCounters, signIn, usePlatformHosts } from '../testing/platform';
-import { emptyCounters, mergeCounters, useCounters, type CountersRecord } from './counters';
+import { emptyCounters, mergeCounters, useCounters, type ChatCounter, type CountersRecord } from './counters';
 import { forgetSocketServer } from './host';
 import { handleCountersMessage, initCountersChannel } from './rootChannels';
 import { config } from '../config';
 import NodeWebSocket from 'ws';
 
-const chat = (messages: number, content = 'hi') => ({ messages, last_message: { content } });
+const chat = (messages: number, text = 'hi'): ChatCounter => ({
+  messages,
+  last_message: {
+    message_id: messages + 1,
+    chat: '1',
+    author: 'bob',
+    author_avatar: '',
+    creation_datetime: 1700000000,
+    content: { text, media: [] },
+    is_edited: false,
+    is_deleted: false,
+  },
+});
 
 describe('counters update', () => {
   it('copies the plain counters and leaves every chat alone when the update has no each_chat', () => {
@@ -43,7 +55,16 @@ describe('counters against the platform', () => {
     await counters.applyCounters();
     expect(counters.chats).toBe(3);
     expect(counters.calls).toBe(1);
-    expect((await getUserField<CountersRecord>(UserField.counters))?.chats).toBe(3);
+    const stored = await getUserField<CountersRecord>(UserField.counters);
+    expect(stored?.chats).toBe(3);
+    // The latest message of each chat comes with its content record, not a text.
+    const latest = Object.values(stored?.each_chat ?? {}).flatMap((entry) => (entry.last_message ? [entry.last_message] : []));
+    expect(latest.length).toBeGreaterThan(0);
+    for (const message of latest) {
+      expect(message.content).toBeTypeOf('object');
+      expect(message.content.text === undefined || typeof message.content.text === 'string').toBe(true);
+    }
+    expect(latest.some((message) => typeof message.content.text === 'string' || Array.isArray(message.content.media))).toBe(true);
   });
 
   it('empties the stored counters and keeps the record when there is no token', async () => {

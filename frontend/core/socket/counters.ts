@@ -4,9 +4,37 @@ import { getUserField, setUserField, UserField } from '../store';
 import { log } from '../diagnostics';
 import { getCounters } from './api';
 
+/** A message's content as the platform sends it (`{}` for a deleted message). */
+export interface LastMessageContent {
+  text?: string;
+  media?: Array<{ id: string; type: string; status?: string; url?: string; poster?: string; [field: string]: unknown }>;
+  quote?: { text?: string; content?: LastMessageContent; [field: string]: unknown };
+  user?: { username: string; fullname?: string; avatar?: string | null };
+  message_id?: number;
+  poll?: number | string;
+  action?: string;
+  timestamp?: string;
+  ogp?: unknown[];
+  [field: string]: unknown;
+}
+
+/** The latest message of a chat: the message record without reactions, poll and readers. */
+export interface LastMessage {
+  message_id: number;
+  chat: string;
+  author: string;
+  author_avatar: string;
+  creation_datetime: number;
+  content: LastMessageContent;
+  is_edited: boolean;
+  is_deleted: boolean;
+  [field: string]: unknown;
+}
+
 export interface ChatCounter {
   messages: number;
-  last_message: { content?: string; [field: string]: unknown } | null;
+  /** Null for a chat without messages. */
+  last_message: LastMessage | null;
 }
 
 export interface CountersRecord {

@@ -1,7 +1,9 @@
 // The local store: one IndexedDB database reached through two localforage instances, one keeping
 // every record as encrypted text and one keeping records as they are. Callers read and write single
 // fields of the records; updates of one record run strictly one after another, so concurrent
-// writers (counters channel, token refresh, navigation) never undo each other's fields.
+// writers (counters channel, token refresh, navigation) never undo each other's fields. Each record's
+// decrypted value is kept in memory after its first read or write (./recordCache), so reading a field
+// costs a copy of that field, not a decryption of the whole record.
 import localforage from 'localforage';
 import { config } from '../config';
 import { log, setDebugMode } from '../diagnostics/logger';
@@ -13,6 +15,14 @@ import {
   Setting,
   type UserField,
 } from './keys';
+import {
+  cacheGeneration,
+  cachedRecord,
+  dropAllRecords,
+  dropRecord,
+  keepRecord,
+  type StoredRecord,
+} from './recordCache';
 
 export * from './keys';
 export { DecryptionError } from './cipher';
@@ -20,7 +30,6 @@ export { DecryptionError } from './cipher';
 /** The message of every failure to decrypt, on the console and as the error. */
 export const DECRYPT_ERROR_MESSAGE = 'Error decrypting value';
 
-type StoredRecord = Record<string, unknown>;
 // Field names of the typed records, while still accepting names the owning features add.
 type FieldName<T extends string> = T | (string & {});
 
@@ -73,7 +82,13 @@ function enqueue<T>(key: string, operation: () => Promise<T>): Promise<T> {
 // --- raw record access (only inside a record's queue) -----------------------------------------------
 
 async function clearDatabase(): Promise<void> {
-  await stores().plain.clear();
+  dropAllRecords();
+  try {
+    await stores().plain.clear();
+  } finally {
+    // Whatever ran meanwhile, the cache must not keep what the clearing removed.
+    dropAllRecords();
+  }
   setDebugMode(false);
 }
 
@@ -84,7 +99,7 @@ async function failDecryption(cause: unknown): Promise<never> {
   throw new Error(DECRYPT_ERROR_MESSAGE);
 }
 
-async function readRecord(key: string): Promise<StoredRecord | null> {
+async function readStoredRecord(key: string): Promise<StoredRecord | null> {
   const { encrypted, plain } = stores();
   let value: unknown;
   if (isEncrypted(key)) {
@@ -103,14 +118,49 @@ async function readRecord(key: string): Promise<StoredRecord | null> {
   return typeof value === 'object' && !Array.isArray(value) ? (value as StoredRecord) : {};
 }
 
+/**
+ * The record as the database holds it: from the cache, else read (and decrypted) once and kept.
+ * The result is the cached object itself: callers inside the queue never change it in place.
+ */
+async function readRecord(key: string): Promise<StoredRecord | null> {
+  const cached = cachedRecord(key);
+  if (cached !== undefined) return cached;
+  const startedIn = cacheGeneration();
+  const record = await readStoredRecord(key);
+  keepRecord(key, record, startedIn);
+  return record;
+}
+
+/** Writes `record` and, once the database has it, keeps it as the cached value. */
 async function writeRecord(key: string, record: StoredRecord): Promise<void> {
   const { encrypted, plain } = stores();
+  const startedIn = cacheGeneration();
   if (isEncrypted(key)) await encrypted.setItem(key, encryptValue(record));
   else await plain.setItem(key, record);
+  keepRecord(key, record, startedIn);
 }
 
 async function deleteRecord(key: string): Promise<void> {
+  dropRecord(key);
   await stores().plain.removeItem(key);
+  dropRecord(key);
+}
+
+/**
+ * What a read of `value` from the database would give, detached from the caller's object: the JSON
+ * round trip for encrypted records, the structured clone that IndexedDB makes for plain ones.
+ */
+function storedForm(key: string, value: unknown): unknown {
+  if (isEncrypted(key)) {
+    const text = JSON.stringify(value);
+    return text === undefined ? undefined : JSON.parse(text);
+  }
+  return value !== null && typeof value === 'object' ? structuredClone(value) : value;
+}
+
+/** A copy for the caller, so that changing what a read gave never changes the cache. */
+function detached<T>(value: T): T {
+  return value !== null && typeof value === 'object' ? structuredClone(value) : value;
 }
 
 // --- field helpers ---------------------------------------------------------------------------------
@@ -121,21 +171,29 @@ export function nullIfEmpty<T>(value: T): T | null {
 }
 
 function getField<T>(key: RecordKey, field: string): Promise<T | null> {
-  return enqueue(key, async () => nullIfEmpty((await readRecord(key))?.[field] as T | undefined) ?? null);
+  return enqueue(key, async () => {
+    const value = nullIfEmpty((await readRecord(key))?.[field] as T | undefined) ?? null;
+    return detached(value);
+  });
 }
 
 function setField(key: RecordKey, field: string, value: unknown): Promise<void> {
   return enqueue(key, async () => {
-    const record = (await readRecord(key)) ?? {};
-    record[field] = value;
+    // A new record object: the cached one stays as the database is until the write has succeeded.
+    const record: StoredRecord = { ...((await readRecord(key)) ?? {}) };
+    const stored = storedForm(key, value);
+    // JSON drops an undefined field; keep the cached record the same as the stored text.
+    if (stored === undefined && isEncrypted(key)) delete record[field];
+    else record[field] = stored;
     await writeRecord(key, record);
   });
 }
 
 function removeField(key: RecordKey, field: string): Promise<void> {
   return enqueue(key, async () => {
-    const record = await readRecord(key);
-    if (!record || !Object.prototype.hasOwnProperty.call(record, field)) return;
+    const current = await readRecord(key);
+    if (!current || !Object.prototype.hasOwnProperty.call(current, field)) return;
+    const record: StoredRecord = { ...current };
     delete record[field];
     await writeRecord(key, record);
   });
@@ -199,7 +257,7 @@ export async function removeAllLocalData(): Promise<void> {
 export async function showAllLocalData(): Promise<void> {
   const keys = await stores().plain.keys();
   for (const key of keys) {
-    const content = await enqueue(key, () => (isEncrypted(key) ? readRecord(key) : stores().plain.getItem(key)));
+    const content = await enqueue(key, async () => (isEncrypted(key) ? detached(await readRecord(key)) : stores().plain.getItem(key)));
     log(content, `👀 ${key} contains:`);
   }
 }

@@ -10,6 +10,8 @@ import {
   referenceDecryptStored,
   referenceEncryptStored,
 } from '../testing/reference-aes';
+import * as cipher from './cipher';
+import { dropAllRecords } from './recordCache';
 import {
   decryptText,
   encryptText,
@@ -33,6 +35,12 @@ import {
   setUserField,
   showAllLocalData,
 } from '.';
+
+// The real cipher, watched: a field read served from memory must not decrypt.
+vi.mock('./cipher', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./cipher')>();
+  return { ...actual, decryptValue: vi.fn(actual.decryptValue) };
+});
 
 const STORED_FORMAT = /^[0-9a-f]{32}[A-Za-z0-9+/]+={0,2}$/;
 const fromHex = (text: string) => Uint8Array.from(Buffer.from(text, 'hex'));
@@ -274,5 +282,131 @@ describe('showAllLocalData', () => {
     expect(output.entries.filter((entry) => entry.header.includes('👀 '))).toHaveLength(3);
     expect(output.text()).not.toContain('secret-access-value');
     expect(await getUploadQueue('attachmentsLocal')).toBe(queue);
+  });
+});
+
+describe('the in-memory copy of each record', () => {
+  const decrypts = () => vi.mocked(cipher.decryptValue).mock.calls.length;
+  const storeRaw = (key: string, record: unknown) =>
+    rawStore().setItem(key, referenceEncryptStored(JSON.stringify(record), config.storeCipherKey, new Uint8Array(16).fill(3)));
+  const decryptedRaw = async (key: string) => JSON.parse(referenceDecryptStored((await rawStore().getItem<string>(key))!, config.storeCipherKey));
+  let errorSpy: MockInstance<typeof console.error>;
+  beforeEach(() => {
+    vi.mocked(cipher.decryptValue).mockClear();
+    errorSpy = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  });
+  afterEach(() => {
+    errorSpy.mockRestore();
+    vi.restoreAllMocks();
+  });
+
+  it('serves reads after writes, concurrent ones included, without decrypting', async () => {
+    const counters = { chats: 2, each_chat: { '7': { messages: 1, last_message: { content: { text: 'hi' } } } } };
+    await setUserField('counters', counters);
+    await Promise.all(Array.from({ length: 40 }, (_, i) => setUserField(`field_${i}`, i + 1)));
+    const read = getUserField('access_token');
+    void setUserField('access_token', 'later');
+    expect(await read).toBeNull();
+    expect(await getUserField('access_token')).toBe('later');
+    expect(await Promise.all(Array.from({ length: 40 }, (_, i) => getUserField(`field_${i}`)))).toEqual(Array.from({ length: 40 }, (_, i) => i + 1));
+    expect(await getUserField('counters')).toEqual(counters);
+    expect(decrypts()).toBe(0);
+    // Still written through: the database holds every field.
+    expect(Object.keys(await decryptedRaw(RecordKey.userData))).toHaveLength(42);
+  });
+
+  it('decrypts a stored record once, on its first read', async () => {
+    await storeRaw(RecordKey.userData, { access_token: 'stored', username: 'alice' });
+    expect(await getUserField('access_token')).toBe('stored');
+    expect(await getUserField('username')).toBe('alice');
+    await setUserField('username', 'bob');
+    expect(await getUserField('username')).toBe('bob');
+    expect(decrypts()).toBe(1);
+  });
+
+  it('reads from memory exactly what a read of the database gives', async () => {
+    const value = { when: new Date(0), gone: undefined, nested: [{ n: 1, skip: () => 1 }], text: 'ü', big: 1e21, nan: NaN };
+    await setUserField('oldMessage', value);
+    await setUserField('extra_phones', undefined);
+    await setUploadQueue('attachmentsLocal', { when: new Date(0), list: [1, { a: null }], gone: undefined });
+    const warm = [await getUserField('oldMessage'), await getUserField('extra_phones'), await getUploadQueue('attachmentsLocal')];
+    dropAllRecords();
+    const cold = [await getUserField('oldMessage'), await getUserField('extra_phones'), await getUploadQueue('attachmentsLocal')];
+    expect(warm).toStrictEqual(cold);
+    expect(warm[0]).toEqual({ when: '1970-01-01T00:00:00.000Z', nested: [{ n: 1 }], text: 'ü', big: 1e21, nan: null });
+  });
+
+  it.each([
+    ['encrypted', getUserField, setUserField],
+    ['plain', getUploadQueue, setUploadQueue],
+  ] as const)('cannot be changed through a value read or written (%s record)', async (_kind, get, set) => {
+    const written = { list: [1, 2], inner: { flag: 'yes' } };
+    await set('oldMessage', written);
+    written.list.push(3);
+    const read = (await get('oldMessage')) as typeof written;
+    read.list.push(4);
+    read.inner.flag = 'changed';
+    expect(await get('oldMessage')).toEqual({ list: [1, 2], inner: { flag: 'yes' } });
+  });
+
+  it.each([
+    ['an encrypted record', RecordKey.userData, getUserField, setUserField],
+    ['a plain record', RecordKey.filesAttachments, getUploadQueue, setUploadQueue],
+  ] as const)('keeps the previous value of %s when the database write fails', async (_kind, key, get, set) => {
+    await set('username', 'alice');
+    const before = await rawStore().getItem(key);
+    vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementationOnce(() => {
+      throw new DOMException('disk full', 'QuotaExceededError');
+    });
+    await expect(set('username', 'bob')).rejects.toThrow('disk full');
+    expect(await get('username')).toBe('alice');
+    expect(await rawStore().getItem(key)).toEqual(before);
+    await set('other', 1);
+    expect(await get('username')).toBe('alice');
+  });
+
+  // One window owns the database: what another tab writes straight into it is not seen while this
+  // window holds the record, only after the copy is dropped.
+  it('keeps its copy over a value another tab wrote, until the copy is dropped', async () => {
+    await setUserField('username', 'alice');
+    await storeRaw(RecordKey.userData, { username: 'from another tab' });
+    expect(await getUserField('username')).toBe('alice');
+  });
+
+  it.each([
+    ['removing all local data', RecordKey.userData, () => removeAllLocalData(), () => getUserField('username')],
+    ['clearing the settings', RecordKey.settings, () => removeLocalSettingsData(), () => getSetting('username')],
+    ['clearing the contact lists', RecordKey.contactList, () => removeLocalContactList(), () => getContactList('username')],
+  ])('drops the copy when %s', async (_event, key, drop, read) => {
+    await setUserField('username', 'alice');
+    await setSetting('username', 'alice');
+    await setContactList('username', 'alice');
+    await drop();
+    await storeRaw(key, { username: 'written after' });
+    expect(await read()).toBe('written after');
+  });
+
+  it.each([
+    ['a record', () => getCacheEntry('tags')],
+    ['the decrypt-text helper', () => decryptText('not ours')],
+  ])('drops every copy when %s cannot be decrypted', async (_name, fail) => {
+    await setUserField('username', 'alice');
+    await setSetting('theme', 'dark');
+    await setUploadQueue('attachmentsLocal', '[1]');
+    await rawStore().setItem(RecordKey.appCache, 'not ours');
+    await expect(fail()).rejects.toThrow('Error decrypting value');
+    expect(await rawKeys()).toEqual([]);
+    expect(await Promise.all([getUserField('username'), getSetting('theme'), getUploadQueue('attachmentsLocal')])).toEqual([null, null, null]);
+  });
+
+  it('agrees with the database after a clearing that ran during writes of other records', async () => {
+    await setSetting('theme', 'light');
+    const writes = [setSetting('theme', 'dark'), setUserField('username', 'alice'), setUploadQueue('attachmentsLocal', '[1]')];
+    const failing = decryptText('not ours');
+    await Promise.allSettled([...writes, failing]);
+    const warm = await Promise.all([getSetting('theme'), getUserField('username'), getUploadQueue('attachmentsLocal')]);
+    dropAllRecords();
+    const cold = await Promise.all([getSetting('theme'), getUserField('username'), getUploadQueue('attachmentsLocal')]);
+    expect(warm).toEqual(cold);
   });
 });

@@ -53,7 +53,7 @@ export function keepIfSame(previous: ChatRecord[], next: ChatRecord[]): ChatReco
 export function withCounter(chat: ChatRecord, entry: ChatCounter | undefined): ChatRecord {
   if (!entry) return chat;
   const unread = Number(entry.messages) || 0;
-  const lastContent = entry.last_message ? (entry.last_message as { content?: unknown }).content : undefined;
+  const lastContent = entry.last_message?.content;
   const recent = chat.additional_data?.most_recent_message;
   const contentChanges = entry.last_message && !sameValue(recent?.content, lastContent);
   if (chat.unread_messages === unread && !contentChanges) return chat;

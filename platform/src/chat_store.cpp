@@ -547,21 +547,13 @@ json chat_records(Database& db, std::int64_t viewer, ChatList list, const std::s
         json results = json::array();
         for (auto& record : records) {
             auto& additional = record["additional_data"];
-            json result = {
-                {"chat_id", record["chat_id"]},
-                {"chat_name", record["chat_name"]},
-                {"chat_avatar", record["chat_avatar"]},
-                {"chat_description", record["chat_description"]},
-                {"creator", record["creator"]},
-                {"is_public", record["is_public"]},
-                {"is_event", record["is_event"]},
-                {"is_subscribed", additional["is_subscribed"]},
-                {"is_favorite", additional["is_favorite"]},
-                {"is_muted", additional["is_muted"]},
-                {"no_read", record["unread_messages"]},
-                {"most_recent_message", additional.value("most_recent_message", json(nullptr))},
-                {"additional_data", additional},
-            };
+            auto result = chat_summary(record);
+            result["is_subscribed"] = additional["is_subscribed"];
+            result["is_favorite"] = additional["is_favorite"];
+            result["is_muted"] = additional["is_muted"];
+            result["no_read"] = record["unread_messages"];
+            result["most_recent_message"] = additional.value("most_recent_message", json(nullptr));
+            result["additional_data"] = additional;
             results.push_back(std::move(result));
         }
         return results;
@@ -573,6 +565,13 @@ json chat_record(Database& db, std::int64_t viewer, std::int64_t chat_id, const 
     auto records = chat_records(db, viewer, ChatList::one, origin, chat_id);
     if (records.empty()) throw detail_error(404, "Not found.");
     return records.front();
+}
+
+json chat_summary(const json& record) {
+    json summary = json::object();
+    for (const char* field : {"chat_id", "chat_name", "chat_avatar", "chat_description", "creator", "is_public", "is_event"})
+        summary[field] = record.at(field);
+    return summary;
 }
 
 std::int64_t ensure_saved_messages(Database& db, std::int64_t user_id, std::int64_t now) {

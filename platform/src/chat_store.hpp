@@ -45,6 +45,8 @@ enum class ChatList { personal, public_chats, events, favorites, shared_with, on
 json chat_records(Database& db, std::int64_t viewer, ChatList list, const std::string& origin,
                   std::int64_t other = 0, const std::string& term = {});
 json chat_record(Database& db, std::int64_t viewer, std::int64_t chat_id, const std::string& origin);
+// The fields every chat answer opens with (id, name, avatar, description, creator, kind), taken from a chat record.
+json chat_summary(const json& record);
 // The user's "Saved Messages" chat, created on first need.
 std::int64_t ensure_saved_messages(Database& db, std::int64_t user_id, std::int64_t now);
 

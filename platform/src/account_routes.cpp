@@ -86,15 +86,13 @@ Response track_location(Services& services, Request& request) {
 }  // namespace
 
 void register_account_routes(Routes& routes) {
-    auto& services = routes.services;
-    routes.api.add("GET", general_path("/account/v1/info/"), [&services](Request& request) {
-        auto principal = require_user(services, request);
-        return json_response(200, user_profile(services.db, principal.user_id));
+    ServiceRoutes route(routes);
+    route("GET", "/account/v1/info/", [](Services& s, Request& r) {
+        auto principal = require_user(s, r);
+        return json_response(200, user_profile(s.db, principal.user_id));
     });
-    routes.api.add("PATCH", general_path("/account/v1/info/edit/"),
-                   [&services](Request& request) { return edit_profile(services, request); });
-    routes.api.add("POST", general_path("/account/v1/track/"),
-                   [&services](Request& request) { return track_location(services, request); });
+    route("PATCH", "/account/v1/info/edit/", edit_profile);
+    route("POST", "/account/v1/track/", track_location);
 }
 
 }  // namespace velmora

@@ -174,7 +174,6 @@ Response refresh_tokens(Services& services, Request& request) {
 
 void register_auth_routes(Routes& routes) {
     auto& services = routes.services;
-    auto& api = routes.api;
 
     services.hub.define("qr-login", ChannelSpec{false, [](ChannelHub& hub, const std::shared_ptr<ChannelSubscriber>& client) {
                                                     // The client shows this id in its QR code.
@@ -183,32 +182,24 @@ void register_auth_routes(Routes& routes) {
                                                         client->send(std::make_shared<const std::string>(client_id));
                                                 }});
 
-    api.add("POST", general_path("/auth/v1/login-email/"),
-            [&services](Request& request) { return send_login_code(services, request, true); });
-    api.add("POST", general_path("/auth/v1/login-phone/"),
-            [&services](Request& request) { return send_login_code(services, request, false); });
-    api.add("POST", general_path("/auth/v1/login-email/confirm/"),
-            [&services](Request& request) { return confirm_login(services, request); });
-    api.add("POST", general_path("/auth/v1/login-phone/confirm/"),
-            [&services](Request& request) { return confirm_login(services, request); });
-    api.add("POST", general_path("/auth/v1/login-qr/"),
-            [&services](Request& request) { return approve_qr_login(services, request); });
-    api.add("POST", general_path("/auth/v1/register/"),
-            [&services](Request& request) { return register_user(services, request); });
-    api.add("POST", general_path("/auth/v1/register/resend/"),
-            [&services](Request& request) { return resend_registration(services, request); });
-    api.add("POST", general_path("/auth/v1/register/confirm/"),
-            [&services](Request& request) { return confirm_registration(services, request); });
-    api.add("POST", general_path("/auth/v1/token/refresh/"),
-            [&services](Request& request) { return refresh_tokens(services, request); });
-    api.add("GET", general_path("/auth/v1/token/validate/"), [&services](Request& request) {
-        auto principal = require_user(services, request);
+    ServiceRoutes route(routes);
+    route("POST", "/auth/v1/login-email/", [](Services& s, Request& r) { return send_login_code(s, r, true); });
+    route("POST", "/auth/v1/login-phone/", [](Services& s, Request& r) { return send_login_code(s, r, false); });
+    route("POST", "/auth/v1/login-email/confirm/", confirm_login);
+    route("POST", "/auth/v1/login-phone/confirm/", confirm_login);
+    route("POST", "/auth/v1/login-qr/", approve_qr_login);
+    route("POST", "/auth/v1/register/", register_user);
+    route("POST", "/auth/v1/register/resend/", resend_registration);
+    route("POST", "/auth/v1/register/confirm/", confirm_registration);
+    route("POST", "/auth/v1/token/refresh/", refresh_tokens);
+    route("GET", "/auth/v1/token/validate/", [](Services& s, Request& r) {
+        auto principal = require_user(s, r);
         return json_response(200, json{{"detail", "Token is valid."}, {"username", principal.username}});
     });
-    api.add("DELETE", general_path("/auth/v1/logout/"), [&services](Request& request) {
-        auto principal = require_user(services, request);
-        services.tokens.end_session(principal.session_id);
-        services.hub.close_session(principal.session_id);
+    route("DELETE", "/auth/v1/logout/", [](Services& s, Request& r) {
+        auto principal = require_user(s, r);
+        s.tokens.end_session(principal.session_id);
+        s.hub.close_session(principal.session_id);
         return detail_response(200, "Successfully logged out.");
     });
 

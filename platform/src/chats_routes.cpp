@@ -331,26 +331,17 @@ Response chat_info(Services& services, Request& request) {
     auto chat = visible_chat(db, request.params["chat_id"], ctx.principal.user_id);
     auto record = chat_record(db, ctx.principal.user_id, chat.id, ctx.origin);
     auto members = participants_of(db, chat);
-    return json_response(200, json{{"chat_id", record["chat_id"]},
-                                   {"chat_name", record["chat_name"]},
-                                   {"chat_avatar", record["chat_avatar"]},
-                                   {"chat_description", record["chat_description"]},
-                                   {"creator", record["creator"]},
-                                   {"is_public", record["is_public"]},
-                                   {"is_event", record["is_event"]},
-                                   {"creation_datetime", record["creation_datetime"]},
-                                   {"members_count", members.size()},
-                                   {"members", members}});
+    auto info = chat_summary(record);
+    info["creation_datetime"] = record["creation_datetime"];
+    info["members_count"] = members.size();
+    info["members"] = std::move(members);
+    return json_response(200, info);
 }
 
 }  // namespace
 
 void register_chats_routes(Routes& routes) {
-    auto& services = routes.services;
-    auto& api = routes.api;
-    auto route = [&](const char* method, const char* path, auto handler) {
-        api.add(method, general_path(path), [&services, handler](Request& request) { return handler(services, request); });
-    };
+    ServiceRoutes route(routes);
 
     route("GET", "/chats/v1/private/", [](Services& s, Request& r) { return list_chats(s, r, ChatList::personal); });
     route("GET", "/chats/v1/public/", [](Services& s, Request& r) { return list_chats(s, r, ChatList::public_chats); });

@@ -88,15 +88,13 @@ void store_counters(Database& db, std::int64_t user_id, const json& record) {
 
 void register_counters_routes(Routes& routes) {
     auto& services = routes.services;
-    routes.api.add("GET", general_path("/counters/v1/get/all/"), [&services](Request& request) {
+    auto current_counters = [&services](Request& request) {
         auto principal = require_user(services, request);
         return json_response(200, load_counters(services.db, principal.user_id, request_origin(request)));
-    });
+    };
+    routes.api.add("GET", general_path("/counters/v1/get/all/"), current_counters);
     // Recalculation: the chat counts are derived on every read; the control's values stay until chat activity.
-    routes.api.add("GET", general_path("/counters/v1/sync/"), [&services](Request& request) {
-        auto principal = require_user(services, request);
-        return json_response(200, load_counters(services.db, principal.user_id, request_origin(request)));
-    });
+    routes.api.add("GET", general_path("/counters/v1/sync/"), current_counters);
 
     routes.control.add("POST", "/control/counters/{username}", [&services](Request& request) {
         FieldReader fields(request);

@@ -340,10 +340,7 @@ std::string tag_name(const std::string& raw) {
 }  // namespace
 
 void register_messages_routes(Routes& routes) {
-    auto& services = routes.services;
-    auto route = [&](const char* method, const char* path, auto handler) {
-        routes.api.add(method, general_path(path), [&services, handler](Request& request) { return handler(services, request); });
-    };
+    ServiceRoutes route(routes);
 
     route("GET", "/messages/v1/{chat_id}/all/", [](Services& s, Request& r) {
         auto ctx = in_chat(s, r);

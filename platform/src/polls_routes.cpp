@@ -192,10 +192,7 @@ Response delete_poll(Services& services, Request& request) {
 }  // namespace
 
 void register_polls_routes(Routes& routes) {
-    auto& services = routes.services;
-    auto route = [&](const char* method, const char* path, auto handler) {
-        routes.api.add(method, general_path(path), [&services, handler](Request& request) { return handler(services, request); });
-    };
+    ServiceRoutes route(routes);
     route("POST", "/polls/v1/poll/create/", create_poll);
     route("DELETE", "/polls/v1/poll/{poll_id}/delete/", delete_poll);
     route("GET", "/polls/v1/poll/{poll_id}/result/", poll_result);

@@ -1,24 +1,13 @@
 import axios from 'axios';
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { getUserField, openStore, removeAllLocalData } from '../store';
-import { captureConsole, type ConsoleCapture } from '../testing/console';
-import { codesMark, DEMO_USERS, nextCode, platformOrigins, restoreHosts, signIn, usePlatformHosts } from '../testing/platform';
+import { describe, expect, it, vi } from 'vitest';
+import { getUserField } from '../store';
+import { codesMark, DEMO_USERS, nextCode, platformOrigins, signIn } from '../testing/platform';
+import { usePlatformTest } from '../testing/session';
 import { editAccountInfo, getAccountInfo, sendLocation } from './account';
 import { loginEmail, loginEmailConfirm, loginQr, logout, tokenValidate } from './auth';
 import { generalAPI, ipfsAPI, isCancel, send, storageAPI } from '.';
 
-let output: ConsoleCapture;
-
-beforeAll(async () => {
-  await openStore();
-});
-beforeEach(async () => {
-  usePlatformHosts();
-  await restoreHosts();
-  await removeAllLocalData();
-  output = captureConsole();
-});
-afterEach(() => output.restore());
+const output = usePlatformTest();
 
 describe('client headers', () => {
   it('sends "Content-type" spelled with a lower-case t and the bearer token on the general client', async () => {

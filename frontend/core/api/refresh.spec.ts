@@ -1,22 +1,11 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { getUserField, openStore, removeAllLocalData, setUserField } from '../store';
-import { captureConsole, type ConsoleCapture } from '../testing/console';
-import { DEMO_USERS, expireAccess, restoreHosts, signIn, usePlatformHosts } from '../testing/platform';
+import { describe, expect, it } from 'vitest';
+import { getUserField, setUserField } from '../store';
+import { DEMO_USERS, expireAccess, signIn } from '../testing/platform';
+import { usePlatformTest } from '../testing/session';
 import { getAccountInfo } from './account';
 import { publicAPI, send } from '.';
 
-let output: ConsoleCapture;
-
-beforeAll(async () => {
-  await openStore();
-});
-beforeEach(async () => {
-  usePlatformHosts();
-  await restoreHosts();
-  await removeAllLocalData();
-  output = captureConsole();
-});
-afterEach(() => output.restore());
+const output = usePlatformTest();
 
 const STARTED = '🔐 tokensRefresh() started';
 const WAITING = '🔐 tokensRefresh() Token already refreshing. Waiting for 500ms and trying again';

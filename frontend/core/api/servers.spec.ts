@@ -1,30 +1,20 @@
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { config } from '../config';
-import { openStore, removeAllLocalData } from '../store';
-import { captureConsole, type ConsoleCapture } from '../testing/console';
-import { platform, platformOrigins, restoreHosts, setHostState, signIn, usePlatformHosts } from '../testing/platform';
+import { platform, platformOrigins, restoreHosts, setHostState, signIn } from '../testing/platform';
+import { usePlatformTest } from '../testing/session';
 import { getAccountInfo } from './account';
 import { forgetSelectedServer, getAvailableServer, MAX_SERVER_ERROR_REPEATS, NO_SERVER_MESSAGE, publicAPI, selectedGeneralServer, send, storageAPI } from '.';
 
-let output: ConsoleCapture;
+const output = usePlatformTest();
 let origins: string[];
 
-beforeAll(async () => {
-  await openStore();
+beforeAll(() => {
   origins = platformOrigins();
 });
-beforeEach(async () => {
-  usePlatformHosts();
-  await restoreHosts();
-  await removeAllLocalData();
-  output = captureConsole();
-});
-afterEach(async () => {
-  output.restore();
-  await restoreHosts();
-});
+// Hosts a test set down or failing must not outlive it.
+afterEach(() => restoreHosts());
 
 const probes = () => output.withLabel('api: getAvailableServer() -> server:').map((entry) => entry.value);
 

@@ -1,8 +1,8 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { createMemoryHistory, createRouter, type Router } from 'vue-router';
-import { getUserField, openStore, removeAllLocalData, setSetting, setUserField, Setting, UserField } from '../store';
-import { captureConsole, type ConsoleCapture } from '../testing/console';
-import { expireAccess, signIn, usePlatformHosts } from '../testing/platform';
+import { getUserField, setSetting, setUserField, Setting, UserField } from '../store';
+import { expireAccess, signIn } from '../testing/platform';
+import { usePlatformTest } from '../testing/session';
 import { installGuards } from './guard';
 
 const screen = { render: () => null };
@@ -29,15 +29,7 @@ async function settledPath(router: Router, expected: string): Promise<void> {
   await vi.waitFor(() => expect(router.currentRoute.value.fullPath).toBe(expected), { timeout: 8000 });
 }
 
-let output: ConsoleCapture;
-
-beforeAll(() => openStore());
-beforeEach(async () => {
-  usePlatformHosts();
-  await removeAllLocalData();
-  output = captureConsole();
-});
-afterEach(() => output.restore());
+const output = usePlatformTest();
 
 describe('route guard', () => {
   it('sends a user without a token from a protected route to "/login"', async () => {

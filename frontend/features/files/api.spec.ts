@@ -1,7 +1,7 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { openStore, removeAllLocalData } from '@core/store';
-import { DEMO_USERS, signIn, usePlatformHosts } from '@core/testing/platform';
-import { captureConsole, type ConsoleCapture } from '@core/testing/console';
+import { describe, expect, it } from 'vitest';
+import { removeAllLocalData } from '@core/store';
+import { DEMO_USERS, signIn } from '@core/testing/platform';
+import { usePlatformTest } from '@core/testing/session';
 import {
   deleteAllDfsFiles,
   deleteStoredFile,
@@ -16,17 +16,8 @@ import {
 import { fileOf, patternBytes, servedBytes, sha256 } from './testing/uploads';
 import type { Backend, StoredFile } from './types';
 
-let output: ConsoleCapture;
-
-beforeAll(async () => {
-  await openStore();
-});
-beforeEach(async () => {
-  usePlatformHosts();
-  await removeAllLocalData();
-  output = captureConsole();
-});
-afterEach(() => output.restore());
+// Quiets the logger; no test reads it.
+usePlatformTest();
 
 const ids = (files: StoredFile[] | undefined) => (files ?? []).map((file) => String(file.id)).sort();
 

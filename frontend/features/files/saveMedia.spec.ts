@@ -2,28 +2,15 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { openStore, removeAllLocalData } from '@core/store';
-import { signIn, usePlatformHosts } from '@core/testing/platform';
-import { captureConsole, type ConsoleCapture } from '@core/testing/console';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { removeAllLocalData } from '@core/store';
+import { signIn } from '@core/testing/platform';
+import { usePlatformTest } from '@core/testing/session';
 import { convertToMP4, saveMedia, uploadMedia } from './saveMedia';
 import { fileOf, patternBytes, servedBytes, sha256 } from './testing/uploads';
 
-let output: ConsoleCapture;
-
-beforeAll(async () => {
-  await openStore();
-});
-beforeEach(async () => {
-  usePlatformHosts();
-  await removeAllLocalData();
-  await signIn();
-  output = captureConsole();
-});
-afterEach(() => {
-  output.restore();
-  vi.restoreAllMocks();
-});
+usePlatformTest({ prepare: () => signIn() });
+afterEach(() => vi.restoreAllMocks());
 
 /** The file names of the "uploadfile" parts the page sends. */
 function recordPartNames(): string[] {

@@ -1,7 +1,5 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { getChunkProgress, getUploadQueue, openStore, removeAllLocalData, setChunkProgress, setUploadQueue } from '@core/store';
-import { restoreHosts, signIn, usePlatformHosts } from '@core/testing/platform';
-import { captureConsole, type ConsoleCapture } from '@core/testing/console';
+import { describe, expect, it } from 'vitest';
+import { getChunkProgress, getUploadQueue, setChunkProgress, setUploadQueue } from '@core/store';
 import { uploadMediaChunk, uploadMediaChunkConvert } from './api';
 import { attachmentFileIds, getAttachmentFile } from './fileStore';
 import {
@@ -15,29 +13,11 @@ import {
   uploadAllTypeFiles,
 } from './upload';
 import { readUploadLists } from './uploadLists';
-import { clearAttachmentFiles, fileOf, MiB, patternBytes, recordChunkRequests, servedBytes, sha256 } from './testing/uploads';
+import { fileOf, MiB, patternBytes, servedBytes, sha256, useUploadTest } from './testing/uploads';
 import type { PendingAttachment, UploadableMessage, UploadProgress } from './types';
 
-let output: ConsoleCapture;
-let recorder: ReturnType<typeof recordChunkRequests>;
+const { recorder } = useUploadTest();
 let nextMessageId = 1000;
-
-beforeAll(async () => {
-  await openStore();
-});
-beforeEach(async () => {
-  usePlatformHosts();
-  await restoreHosts();
-  await removeAllLocalData();
-  await clearAttachmentFiles();
-  await signIn();
-  output = captureConsole();
-  recorder = recordChunkRequests();
-});
-afterEach(() => {
-  recorder.restore();
-  output.restore();
-});
 
 /** A message as the platform returns it right after the send: one "uploading" entry per attachment. */
 function sentMessage(attachments: PendingAttachment[]): UploadableMessage {

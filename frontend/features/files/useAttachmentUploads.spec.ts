@@ -1,33 +1,12 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { openStore, removeAllLocalData } from '@core/store';
-import { restoreHosts, signIn, usePlatformHosts } from '@core/testing/platform';
-import { captureConsole, type ConsoleCapture } from '@core/testing/console';
+import { describe, expect, it } from 'vitest';
 import { placeholderOf, registerUploads, uploadAllTypeFiles } from './upload';
 import { readUploadLists } from './uploadLists';
 import { useAttachmentUploads } from './useAttachmentUploads';
-import { clearAttachmentFiles, fileOf, MiB, patternBytes, recordChunkRequests, servedBytes, sha256 } from './testing/uploads';
+import { fileOf, MiB, patternBytes, servedBytes, sha256, useUploadTest } from './testing/uploads';
 import type { MessageMediaEntry, UploadableContent, UploadableMessage } from './types';
 
-let output: ConsoleCapture;
-let recorder: ReturnType<typeof recordChunkRequests>;
+const { recorder } = useUploadTest();
 let nextMessageId = 5000;
-
-beforeAll(async () => {
-  await openStore();
-});
-beforeEach(async () => {
-  usePlatformHosts();
-  await restoreHosts();
-  await removeAllLocalData();
-  await clearAttachmentFiles();
-  await signIn();
-  output = captureConsole();
-  recorder = recordChunkRequests();
-});
-afterEach(() => {
-  recorder.restore();
-  output.restore();
-});
 
 async function send(...files: File[]): Promise<UploadableMessage> {
   const attachments = uploadAllTypeFiles(files);

@@ -1,7 +1,10 @@
 // Test helpers of the files feature (for *.spec.ts only): files with known bytes, hashes of what the
 // platform serves, a record of the chunk requests the client sends, and a clean attachment store.
 import { createHash } from 'node:crypto';
-import { vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
+import type { ConsoleCapture } from '@core/testing/console';
+import { signIn } from '@core/testing/platform';
+import { usePlatformTest } from '@core/testing/session';
 import { attachmentFileIds, deleteAttachmentFile } from '../fileStore';
 
 export const MiB = 1024 * 1024;
@@ -45,7 +48,13 @@ export interface ChunkCall {
  * Records every chunk request the page opens. `failChunks` holds chunk numbers whose next request is
  * sent to a path the platform does not know, so that the platform itself refuses it (404).
  */
-export function recordChunkRequests(): { calls: ChunkCall[]; failChunks: Set<number>; restore(): void } {
+export interface ChunkRecorder {
+  calls: ChunkCall[];
+  failChunks: Set<number>;
+  restore(): void;
+}
+
+export function recordChunkRequests(): ChunkRecorder {
   const calls: ChunkCall[] = [];
   const failChunks = new Set<number>();
   const realOpen = XMLHttpRequest.prototype.open;
@@ -71,4 +80,39 @@ export function recordChunkRequests(): { calls: ChunkCall[]; failChunks: Set<num
 
 export async function clearAttachmentFiles(): Promise<void> {
   for (const id of await attachmentFileIds()) await deleteAttachmentFile(id);
+}
+
+/**
+ * The hooks of the upload tests: each test starts signed in as alice with no local data and no
+ * attachment files, its console captured and its chunk requests recorded.
+ */
+export function useUploadTest(): { output: ConsoleCapture; recorder: ChunkRecorder } {
+  const output = usePlatformTest({
+    prepare: async () => {
+      await clearAttachmentFiles();
+      await signIn();
+    },
+  });
+  let current: ChunkRecorder | null = null;
+  const recording = (): ChunkRecorder => {
+    if (!current) throw new Error('chunk requests are recorded inside a test only');
+    return current;
+  };
+  beforeEach(() => {
+    current = recordChunkRequests();
+  });
+  afterEach(() => {
+    current?.restore();
+    current = null;
+  });
+  const recorder: ChunkRecorder = {
+    get calls() {
+      return recording().calls;
+    },
+    get failChunks() {
+      return recording().failChunks;
+    },
+    restore: () => recording().restore(),
+  };
+  return { output, recorder };
 }

@@ -6,6 +6,7 @@ import {
   messageActions,
   messageDisplay,
   ownLastMessageId,
+  profilePath,
   ReadMarks,
   readersToShow,
   reactionList,
@@ -137,6 +138,15 @@ describe('how a message shows', () => {
       message({ message_id: 3, author: 'bob' }),
     ];
     expect(ownLastMessageId(list, 'alice')).toBe(1);
+  });
+
+  it.each([
+    ['alice', 'alice', '/account'],
+    ['bob', 'alice', '/user/bob'],
+    ['bob', null, '/user/bob'],
+    ['a b/c', 'alice', '/user/a%20b%2Fc'],
+  ])('sends a click on %s, seen by %s, to %s', (username, own, path) => {
+    expect(profilePath(username, own)).toBe(path);
   });
 });
 

@@ -156,6 +156,11 @@ export function readersToShow(readers: Reader[] | undefined, username: string | 
   return { shown: others.slice(0, 3), more: others.length > 3 };
 }
 
+/** Where a user's name leads: the account screen for oneself, the user's profile for anyone else. */
+export function profilePath(username: string, ownUsername: string | null | undefined): string {
+  return username === ownUsername ? '/account' : `/user/${encodeURIComponent(username)}`;
+}
+
 /** The user's own last message of the list (not deleted) carries the readers' avatars. */
 export function ownLastMessageId(messages: MessageRecord[], username: string | null): number | null {
   for (let index = messages.length - 1; index >= 0; index--) {

@@ -16,7 +16,7 @@ import {
   votePoll,
 } from './api';
 import { confirmAction, chooseAction } from './dialogs';
-import { MESSAGE_ACTION_TEXT, messageActions, type ConversationContext, type MessageAction } from './messageRules';
+import { MESSAGE_ACTION_TEXT, messageActions, profilePath, type ConversationContext, type MessageAction } from './messageRules';
 import { toggleChoice } from './polls';
 import { reportContent } from './report';
 import { saveMessageMedia } from './saveMedia';
@@ -125,7 +125,7 @@ export function useMessageActions(conversation: Conversation, composer: Composer
 
   function openVoterProfile(username: string): void {
     pollResult.value = null;
-    navigate(username === conversation.username.value ? '/account' : `/user/${encodeURIComponent(username)}`);
+    navigate(profilePath(username, conversation.username.value));
   }
 
   function pollOptionsChanged(options: PollOption[]): void {

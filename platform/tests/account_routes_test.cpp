@@ -1,3 +1,4 @@
+#include "support/case_name.hpp"
 #include "support/platform_fixture.hpp"
 
 namespace velmora::testing {
@@ -59,6 +60,7 @@ struct EditCase {
     const char* name;
     json body;
     const char* key;
+    friend void PrintTo(const EditCase& test, std::ostream* os) { *os << test.name; }
 };
 
 class AccountEditErrors : public Account, public ::testing::WithParamInterface<EditCase> {};
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"script_avatar", {{"avatar", "javascript:alert(1)"}}, "avatar"},
                       EditCase{"name_not_text", {{"first_name", json::array()}, {"week_start", 2}}, "first_name"},
                       EditCase{"onboarding_text", {{"showed_onboarding", "true"}}, "showed_onboarding"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Account, TrackAcceptsTheKnownPlaces) {
     auto chat = post(kTrack, {{"type", "chat"}, {"type_id", 42}}, alice_.access);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/case_name.hpp"
 #include "support/platform_fixture.hpp"
 
 namespace velmora::testing {
@@ -54,6 +55,7 @@ struct SendCase {
     const char* data;
     int status;
     const char* key;
+    friend void PrintTo(const SendCase& test, std::ostream* os) { *os << test.name; }
 };
 
 class SendCodeErrors : public AuthFlow, public ::testing::WithParamInterface<SendCase> {};
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SendCase{"nine_digits", "login-phone/", "+155500000", 400, "phone"},
                       SendCase{"no_plus", "login-phone/", "15550000001", 400, "phone"},
                       SendCase{"blank_inside", "login-phone/", "+1555 0000001", 400, "phone"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(AuthFlow, CodeWorksOnceAndWrongCodesAreRejected) {
     auto verify_id = send_code("login-email/", "alice@velmora.local");
@@ -153,6 +155,7 @@ struct RegisterCase {
     const char* name;
     json body;
     const char* key;
+    friend void PrintTo(const RegisterCase& test, std::ostream* os) { *os << test.name; }
 };
 
 class RegisterErrors : public AuthFlow, public ::testing::WithParamInterface<RegisterCase> {};
@@ -175,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegisterCase{"no_address", {{"username", "newbie"}}, "non_field_errors"},
                       RegisterCase{"bad_email", {{"username", "newbie"}, {"main_email", "new"}}, "email"},
                       RegisterCase{"username_not_text", {{"username", 12345}, {"main_email", "new@velmora.local"}}, "username"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(AuthFlow, RefreshRotatesThePair) {
     auto first = sign_in("alice@velmora.local");

@@ -1,4 +1,5 @@
 // Chats over real sockets: who may do what, lists, membership, flags, deletion and its notices.
+#include "support/case_name.hpp"
 #include "support/messaging_fixture.hpp"
 
 namespace velmora::testing {
@@ -23,6 +24,7 @@ struct PermissionCase {
     const char* path;  // {chat}, {message}, {poll}, {option}, {member} are filled in
     json body;
     int expected;
+    friend void PrintTo(const PermissionCase& test, std::ostream* os) { *os << test.name; }
 };
 
 class Permissions : public MessagingTest, public ::testing::WithParamInterface<PermissionCase> {};
@@ -84,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         PermissionCase{"member_votes", false, Actor::member, "POST", "/polls/v1/poll/{poll}/vote/{option}/", nullptr, 200},
         PermissionCase{"outsider_cannot_vote", true, Actor::outsider, "POST", "/polls/v1/poll/{poll}/vote/{option}/", nullptr, 403},
         PermissionCase{"outsider_cannot_see_private_results", false, Actor::outsider, "GET", "/polls/v1/poll/{poll}/result/", nullptr, 404}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 class Chats : public MessagingTest {};
 
@@ -131,6 +133,7 @@ struct CreateCase {
     const char* name;
     json body;
     const char* field;
+    friend void PrintTo(const CreateCase& test, std::ostream* os) { *os << test.name; }
 };
 
 class ChatCreationErrors : public MessagingTest, public ::testing::WithParamInterface<CreateCase> {};
@@ -150,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CreateCase{"public_without_name", {{"is_public", true}, {"chat_description", "x"}}, "chat_name"},
                       CreateCase{"script_avatar", {{"participants", {"bob"}}, {"chat_avatar", "javascript:alert(1)"}}, "chat_avatar"},
                       CreateCase{"name_too_long", {{"participants", {"bob"}}, {"chat_name", std::string(51, 'x')}}, "chat_name"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Chats, JoinLeaveAndFlagsFollowTheUser) {
     auto room = create_chat(alice_, {}, true);

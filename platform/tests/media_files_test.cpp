@@ -97,6 +97,7 @@ struct RangeCase {
     RangeCheck expected;
     std::uint64_t offset;
     std::uint64_t length;
+    friend void PrintTo(const RangeCase& test, std::ostream* os) { *os << '"' << test.header << '"'; }
 };
 
 class Ranges : public ::testing::TestWithParam<RangeCase> {};

@@ -1,5 +1,6 @@
 // Messages over real sockets: unread counts and read marks, live frames and counters notices to
 // members only, edit history, reactions, quotes, service lines, search, tags and bad input.
+#include "support/case_name.hpp"
 #include "support/messaging_fixture.hpp"
 
 namespace velmora::testing {
@@ -195,6 +196,7 @@ TEST_F(Messages, ServiceLinesNameTheRealSenderAndQuotesTheRealAuthor) {
 struct ContentCase {
     const char* name;
     json body;
+    friend void PrintTo(const ContentCase& test, std::ostream* os) { *os << test.name; }
 };
 
 json nested_quotes(int depth) {
@@ -232,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"poll_not_integer", {{"content", {{"text", "vote"}, {"poll", "abc"}}}}},
         ContentCase{"quote_of_unknown_message", {{"content", {{"text", "x"}, {"quote", {{"text", "y"}}}, {"message_id", 987654}}}}},
         ContentCase{"deep_quotes", {{"content", nested_quotes(7)}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Messages, MalformedBodyIsA400) {
     auto chat_id = create_chat(alice_, {"bob"});

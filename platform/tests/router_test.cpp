@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "router.hpp"
+#include "support/case_name.hpp"
 
 namespace velmora {
 namespace {
@@ -12,6 +13,7 @@ struct RouteCase {
     Router::Outcome outcome;
     const char* handler;  // which route answered
     std::map<std::string, std::string> params;
+    friend void PrintTo(const RouteCase& test, std::ostream* os) { *os << test.name; }
 };
 
 class RouterTable : public ::testing::TestWithParam<RouteCase> {
@@ -75,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"unknown", "GET", "/api-general/nothing/", O::not_found, "", {}},
         RouteCase{"bad_escape", "GET", "/api-general/chats/v1/chat/%zz/", O::not_found, "", {}},
         RouteCase{"relative", "GET", "api-general/sessions/v1/all/", O::not_found, "", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(Router, MethodNotAllowedListsTheMethodsOfThePath) {
     Router router;

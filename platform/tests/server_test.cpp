@@ -2,6 +2,7 @@
 // modes set through the control port, shutdown and restart.
 #include <thread>
 
+#include "support/case_name.hpp"
 #include "support/platform_fixture.hpp"
 
 namespace velmora::testing {
@@ -88,6 +89,7 @@ struct BadBody {
     std::string body;
     int status;
     const char* error_key;
+    friend void PrintTo(const BadBody& test, std::ostream* os) { *os << test.name; }
 };
 
 class BadInput : public PlatformTest, public ::testing::WithParamInterface<BadBody> {};
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadBody{"deep_nesting", std::string(100000, '[') , 400, "detail"},
                       BadBody{"invalid_utf8", "{\"data\": \"\xff\xfe\"}", 400, "detail"},
                       BadBody{"oversized", "{\"data\": \"" + std::string(1100 * 1024, 'a') + "\"}", 413, "detail"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(ServerCore, OversizedBodyRefusalIsReadableByAllowedPage) {
     HttpCall request;

@@ -6,6 +6,7 @@
 
 #include "auth.hpp"
 #include "media_files.hpp"
+#include "support/case_name.hpp"
 #include "support/messaging_fixture.hpp"
 
 namespace velmora::testing {
@@ -187,6 +188,7 @@ TEST_F(Storage, AChangedChunkReplacesItAndWhatFollows) {
 struct ChunkQueryCase {
     const char* name;
     const char* query;
+    friend void PrintTo(const ChunkQueryCase& test, std::ostream* os) { *os << test.name; }
 };
 
 class ChunkQueries : public Storage, public ::testing::WithParamInterface<ChunkQueryCase> {};
@@ -208,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkQueryCase{"text_chunk", "filename=x.bin&chunk_num=one&total_chunks=3"},
                       ChunkQueryCase{"first_chunk_missing", "filename=x.bin&chunk_num=1&total_chunks=3"},
                       ChunkQueryCase{"huge_total", "filename=x.bin&chunk_num=0&total_chunks=999999999"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Storage, RangesServeTheRequestedBytes) {
     auto file = random_bytes(100000, 5);
@@ -275,6 +277,7 @@ struct MultipartCase {
     const char* name;
     const char* content_type;
     std::string body;
+    friend void PrintTo(const MultipartCase& test, std::ostream* os) { *os << test.name; }
 };
 
 class MalformedMultipart : public Storage, public ::testing::WithParamInterface<MultipartCase> {};
@@ -308,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                           for (int i = 0; i < 101; ++i) body += "--b\r\nContent-Disposition: form-data; name=\"p\"\r\n\r\nx\r\n";
                           return body + "--b--\r\n";
                       }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Storage, HostileNamesNeverChooseThePath) {
     for (const char* hostile : {"../../escape.png", "..\\..\\escape.png", "/etc/passwd", "....//x.png", ".hidden.png",

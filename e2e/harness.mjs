@@ -36,7 +36,8 @@ function startProcess(command, args, readyText, timeoutMs, options = {}) {
       rejectStart(new Error(`${command} did not get ready in ${timeoutMs} ms:\n${output}`));
     }, timeoutMs);
     const onData = (chunk) => {
-      output += chunk.toString();
+      // Colour codes would split the text we wait for ("\x1b[1mLocal\x1b[22m:").
+      output += chunk.toString().replace(/\x1b\[[0-9;]*m/g, '');
       if (output.includes(readyText)) {
         clearTimeout(timer);
         child.stdout.removeListener('data', onData);

@@ -186,8 +186,6 @@ struct MessageRow {
     std::optional<std::int64_t> poll_id;
 };
 
-std::string json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 // The records as JSON text, one per row. Long histories are written straight to text: stored
 // contents are already clean JSON and only need touching when they hold seeded storage paths.
 std::vector<std::string> render_messages(Database& db, std::int64_t chat_id, std::int64_t viewer,
@@ -633,8 +631,8 @@ std::int64_t insert_message(Database& db, std::int64_t chat_id, std::int64_t aut
     bool is_service = content.contains("action");
     db.run("INSERT INTO messages (chat_id, author_id, created_at, content, search_text, is_service, poll_id) "
            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-           chat_id, author_id, now, content.dump(-1, ' ', false, json::error_handler_t::replace),
-           is_service ? std::string() : content.value("text", std::string()), is_service, poll_id);
+           chat_id, author_id, now, json_text(content), is_service ? std::string() : content.value("text", std::string()),
+           is_service, poll_id);
     auto message_id = db.last_insert_rowid();
     db.run("UPDATE chats SET last_message_id = ?2 WHERE id = ?1", chat_id, message_id);
     db.run("UPDATE chat_members SET unread = unread + 1 WHERE chat_id = ?1 AND user_id != ?2", chat_id, author_id);
@@ -864,7 +862,7 @@ json deleted_chat_frame(Database& db, const ChatRow& chat, std::int64_t now) {
 
 void push_deleted_chat(Services& services, const json& frame, const std::vector<std::int64_t>& members) {
     std::unordered_set<std::int64_t> receivers(members.begin(), members.end());
-    services.hub.publish_to_users("messages", receivers, frame.dump(-1, ' ', false, json::error_handler_t::replace));
+    services.hub.publish_to_users("messages", receivers, json_text(frame));
 }
 
 void push_chat_counters(Services& services, std::int64_t chat_id, const std::vector<std::int64_t>& users,
@@ -883,7 +881,7 @@ void push_chat_counters(Services& services, std::int64_t chat_id, const std::vec
         if (statement.step())
             entry = {{"messages", statement.int64(0)}, {"last_message", last_message_entry(statement, 1, chat_id, origin)}};
         record["each_chat"] = {{chat_id_text(chat_id), std::move(entry)}};
-        notices[user_id] = std::make_shared<const std::string>(record.dump(-1, ' ', false, json::error_handler_t::replace));
+        notices[user_id] = std::make_shared<const std::string>(json_text(record));
     }
     services.hub.publish_each("counters", notices);
 }

@@ -300,7 +300,7 @@ Response mark_all_read(Services& services, Request& request) {
     }
     for (auto message_id : moved) push_receipt(services, message_id, ctx.origin);
     auto record = chat_counters(db, ctx.principal.user_id, ctx.origin);
-    services.hub.publish("counters", ctx.principal.user_id, record.dump(-1, ' ', false, json::error_handler_t::replace));
+    services.hub.publish("counters", ctx.principal.user_id, json_text(record));
     return json_response(200, json{{"detail", "Every chat was marked as read."}, {"chats", moved.size()}});
 }
 

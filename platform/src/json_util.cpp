@@ -5,11 +5,12 @@ namespace velmora {
 HttpError::HttpError(int status, json body)
     : std::runtime_error("http error " + std::to_string(status)), status_(status), body_(std::move(body)) {}
 
+std::string json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 Response json_response(int status, const json& body) {
     Response response;
     response.status = status;
-    // Replace invalid UTF-8 rather than throwing while answering.
-    response.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    response.body = json_text(body);
     return response;
 }
 

@@ -27,6 +27,9 @@ private:
     json body_;
 };
 
+// Compact JSON text; invalid UTF-8 (it may come with user text) is replaced rather than thrown on.
+std::string json_text(const json& value);
+
 Response json_response(int status, const json& body);
 Response detail_response(int status, std::string_view text);
 HttpError detail_error(int status, std::string_view text);

@@ -155,8 +155,7 @@ Response update_message(Services& services, Request& request) {
                    ctx.now, message.content);
         }
         db.run("UPDATE messages SET content = ?2, search_text = ?3, is_edited = MAX(is_edited, ?4) WHERE id = ?1",
-               message.id, content.dump(-1, ' ', false, json::error_handler_t::replace), content.value("text", std::string()),
-               edited);
+               message.id, json_text(content), content.value("text", std::string()), edited);
         transaction.commit();
     }
     push_message(services, message.id, ctx.origin);
@@ -213,7 +212,7 @@ Response add_history(Services& services, Request& request) {
     }
     Database::Transaction transaction(db);
     db.run("INSERT INTO message_history (message_id, changed_at, previous_content) VALUES (?1, ?2, ?3)", message.id,
-           ctx.now, previous.dump(-1, ' ', false, json::error_handler_t::replace));
+           ctx.now, json_text(previous));
     db.run("UPDATE messages SET is_edited = 1 WHERE id = ?1", message.id);
     transaction.commit();
     return detail_response(200, "The history entry was added.");

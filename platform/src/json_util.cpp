@@ -7,10 +7,12 @@ HttpError::HttpError(int status, json body)
 
 std::string json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-Response json_response(int status, const json& body) {
+Response json_response(int status, const json& body) { return text_response(status, json_text(body)); }
+
+Response text_response(int status, std::string body) {
     Response response;
     response.status = status;
-    response.body = json_text(body);
+    response.body = std::move(body);
     return response;
 }
 

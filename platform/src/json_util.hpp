@@ -31,6 +31,8 @@ private:
 std::string json_text(const json& value);
 
 Response json_response(int status, const json& body);
+// An answer whose JSON text is already written.
+Response text_response(int status, std::string body);
 Response detail_response(int status, std::string_view text);
 HttpError detail_error(int status, std::string_view text);
 HttpError field_error(int status, std::string_view field, std::string_view text);

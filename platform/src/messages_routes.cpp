@@ -8,14 +8,6 @@ namespace velmora {
 
 namespace {
 
-// An answer whose JSON text is already written.
-Response text_response(int status, std::string body) {
-    Response response;
-    response.status = status;
-    response.body = std::move(body);
-    return response;
-}
-
 struct MessageContext {
     Services& services;
     Principal principal;

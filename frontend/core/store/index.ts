@@ -1,9 +1,9 @@
 // The local store: one IndexedDB database reached through two localforage instances, one keeping
 // every record as encrypted text and one keeping records as they are. Callers read and write single
 // fields of the records; updates of one record run strictly one after another, so concurrent
-// writers (counters channel, token refresh, navigation) never undo each other's fields. Each record's
-// decrypted value is kept in memory after its first read or write (./recordCache), so reading a field
-// costs a copy of that field, not a decryption of the whole record.
+// writers (counters channel, token refresh, navigation) never undo each other's fields. An encrypted
+// record is decrypted only when its stored text changed since this window last read or wrote it
+// (./recordCache), so reading a field costs one database read and a copy, not a decryption.
 import localforage from 'localforage';
 import { config } from '../config';
 import { log, setDebugMode } from '../diagnostics/logger';
@@ -99,45 +99,49 @@ async function failDecryption(cause: unknown): Promise<never> {
   throw new Error(DECRYPT_ERROR_MESSAGE);
 }
 
-async function readStoredRecord(key: string): Promise<StoredRecord | null> {
-  const { encrypted, plain } = stores();
-  let value: unknown;
-  if (isEncrypted(key)) {
-    const stored = await encrypted.getItem<unknown>(key);
-    if (stored === null || stored === undefined) return null;
-    try {
-      value = decryptValue(stored);
-    } catch (error) {
-      if (error instanceof DecryptionError) return failDecryption(error);
-      throw error;
-    }
-  } else {
-    value = await plain.getItem<unknown>(key);
-  }
+function asRecord(value: unknown): StoredRecord | null {
   if (value === null || value === undefined) return null;
   return typeof value === 'object' && !Array.isArray(value) ? (value as StoredRecord) : {};
 }
 
 /**
- * The record as the database holds it: from the cache, else read (and decrypted) once and kept.
- * The result is the cached object itself: callers inside the queue never change it in place.
+ * The record as the database holds it. Encrypted records are decrypted only when their stored text
+ * differs from the one last decrypted or written here; the result is then the cached object itself,
+ * which callers inside the queue never change in place.
  */
 async function readRecord(key: string): Promise<StoredRecord | null> {
-  const cached = cachedRecord(key);
-  if (cached !== undefined) return cached;
+  const { encrypted, plain } = stores();
+  if (!isEncrypted(key)) return asRecord(await plain.getItem<unknown>(key));
+  const stored = await encrypted.getItem<unknown>(key);
+  if (stored === null || stored === undefined) {
+    dropRecord(key);
+    return null;
+  }
+  const cached = cachedRecord(key, stored);
+  if (cached) return cached;
   const startedIn = cacheGeneration();
-  const record = await readStoredRecord(key);
-  keepRecord(key, record, startedIn);
+  let record: StoredRecord | null;
+  try {
+    record = asRecord(decryptValue(stored));
+  } catch (error) {
+    if (error instanceof DecryptionError) return failDecryption(error);
+    throw error;
+  }
+  if (record && typeof stored === 'string') keepRecord(key, stored, record, startedIn);
   return record;
 }
 
-/** Writes `record` and, once the database has it, keeps it as the cached value. */
+/** Writes `record` and, once the database has it, keeps it as the value of its stored text. */
 async function writeRecord(key: string, record: StoredRecord): Promise<void> {
   const { encrypted, plain } = stores();
+  if (!isEncrypted(key)) {
+    await plain.setItem(key, record);
+    return;
+  }
   const startedIn = cacheGeneration();
-  if (isEncrypted(key)) await encrypted.setItem(key, encryptValue(record));
-  else await plain.setItem(key, record);
-  keepRecord(key, record, startedIn);
+  const storedText = encryptValue(record);
+  await encrypted.setItem(key, storedText);
+  keepRecord(key, storedText, record, startedIn);
 }
 
 async function deleteRecord(key: string): Promise<void> {

@@ -365,12 +365,16 @@ describe('the in-memory copy of each record', () => {
     expect(await get('username')).toBe('alice');
   });
 
-  // One window owns the database: what another tab writes straight into it is not seen while this
-  // window holds the record, only after the copy is dropped.
-  it('keeps its copy over a value another tab wrote, until the copy is dropped', async () => {
+  // Another tab or window of the web client shares the database: a token refresh or a logout there
+  // must be seen here at once, or this window would send a refresh token that was already rotated.
+  it('sees what another tab wrote, decrypting only that change', async () => {
     await setUserField('username', 'alice');
     await storeRaw(RecordKey.userData, { username: 'from another tab' });
-    expect(await getUserField('username')).toBe('alice');
+    expect(await getUserField('username')).toBe('from another tab');
+    expect(await getUserField('username')).toBe('from another tab');
+    expect(decrypts()).toBe(1);
+    await rawStore().removeItem(RecordKey.userData);
+    expect(await getUserField('username')).toBeNull();
   });
 
   it.each([

@@ -18,6 +18,7 @@ void configure_platform(Routes& routes) {
     register_messages_routes(routes);
     register_polls_routes(routes);
     register_storage_routes(routes);
+    register_resources_routes(routes);
 }
 
 }  // namespace velmora

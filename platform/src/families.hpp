@@ -30,6 +30,7 @@ void register_chats_routes(Routes& routes);
 void register_messages_routes(Routes& routes);
 void register_polls_routes(Routes& routes);
 void register_storage_routes(Routes& routes);
+void register_resources_routes(Routes& routes);
 void register_channels(Routes& routes);
 
 }  // namespace velmora

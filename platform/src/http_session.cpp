@@ -248,10 +248,21 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
     }
 
     request.body = std::move(message.body());
-    respond(context_.dispatcher->handle(request), message.version(), message.keep_alive());
+    respond(context_.dispatcher->handle(request), message.version(), message.keep_alive(),
+            message.method() == http::verb::head);
 }
 
-void HttpSession::respond(Response&& result, unsigned version, bool keep_alive) {
+void HttpSession::respond(Response&& result, unsigned version, bool keep_alive, bool head) {
+    if (head) {
+        // The answer to HEAD announces the length of the body it stands for and sends none: a
+        // body here would be read as the start of the next answer on a kept-alive connection.
+        auto length = result.file ? result.file->length : result.body.size();
+        result.file.reset();
+        auto response = to_http(std::move(result), version, keep_alive);
+        response.body().clear();
+        if (response.result() != http::status::no_content) response.content_length(length);
+        return answer(std::move(response));
+    }
     if (result.file) {
         if (auto response = to_file_http(result, version, keep_alive)) return answer(std::move(*response));
         result = detail_response(404, "Not found.");

@@ -31,7 +31,7 @@ private:
     void on_read(boost::beast::error_code ec, std::size_t);
     template <class Body>
     void answer(boost::beast::http::response<Body>&& response);
-    void respond(Response&& result, unsigned version, bool keep_alive);
+    void respond(Response&& result, unsigned version, bool keep_alive, bool head);
     void on_write(bool close, boost::beast::error_code ec, std::size_t);
     void do_close();
     void drain();

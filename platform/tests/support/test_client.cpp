@@ -50,6 +50,7 @@ HttpResult http_request(const std::string& host, unsigned short port, const Http
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
+    parser.skip(call.method == "HEAD");  // the answer announces a length but carries no body
     http::read(stream, buffer, parser);
     auto& response = parser.get();
     HttpResult result;

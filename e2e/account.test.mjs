@@ -13,25 +13,36 @@ const ONBOARDING_VIDEO_PAGES = [
   ['/onboarding/blogs', 'Blogs', 'blogs.webm', 7],
 ];
 
-/** Removes the stored user record (tokens included) behind the application's back. */
+// Removes the session record behind the application's back, as another window's logout would. The
+// application may be writing that record at the same moment (counters, the restored route): such a
+// write started before the removal puts the record back, so remove it until it stays gone.
 async function clearStoredToken(page) {
-  await page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const request = indexedDB.open('velmora-local');
-        request.onerror = () => reject(request.error);
-        request.onsuccess = () => {
-          const db = request.result;
-          const transaction = db.transaction('keyvaluepairs', 'readwrite');
-          transaction.objectStore('keyvaluepairs').delete('localUserData');
-          transaction.oncomplete = () => {
-            db.close();
-            resolve();
+  for (let attempt = 0; attempt < 20; attempt++) {
+    const stillThere = await page.evaluate(
+      () =>
+        new Promise((resolve, reject) => {
+          const request = indexedDB.open('velmora-local');
+          request.onerror = () => reject(request.error);
+          request.onsuccess = () => {
+            const db = request.result;
+            const store = () => db.transaction('keyvaluepairs', 'readwrite').objectStore('keyvaluepairs');
+            const removal = store().delete('localUserData');
+            removal.onerror = () => reject(removal.error);
+            removal.onsuccess = () =>
+              setTimeout(() => {
+                const check = store().getKey('localUserData');
+                check.onerror = () => reject(check.error);
+                check.onsuccess = () => {
+                  db.close();
+                  resolve(check.result !== undefined);
+                };
+              }, 300);
           };
-          transaction.onerror = () => reject(transaction.error);
-        };
-      }),
-  );
+        }),
+    );
+    if (!stillThere) return;
+  }
+  throw new Error('the session record keeps coming back');
 }
 
 async function openFromSideMenu(page, entry) {
@@ -125,7 +136,8 @@ describe('account: registration, onboarding, restoration, sign-out, phone sign-i
 
   it('sends the user to sign-in once the stored token is gone', async () => {
     await clearStoredToken(page);
-    await openFromSideMenu(page, 'Test');
+    // A fresh start on a protected route: the guard finds no token and sends the user to sign-in.
+    await page.goto(new URL('/test', page.url()).href);
     await waitForPath(page, '/login');
     await visiblePage(page).getByText('Login to your account').waitFor();
   });

@@ -172,4 +172,7 @@ function build(mode: BuildMode): AppConfig {
 /** Tests may assign fields (for example `generalHosts`) to point the client elsewhere. */
 export const config: AppConfig = build(__BUILD_MODE__);
 
+/** The version as the menu and the about screen show it: "-dev" marks a build that is not production. */
+export const versionLabel = `${config.version}${config.isProduction ? '' : '-dev'}`;
+
 export default config;

@@ -1,5 +1,7 @@
 // Choosing a reachable general API host. The choice lives for the process; a server error of a
-// general client forgets it and the next call probes the list again from the first host.
+// general client forgets it and the next call probes the list again from the first host. The
+// channels keep a selection of their own (same list, same check, own memory and log labels), so a
+// channel error never disturbs the HTTP clients and the other way round.
 import axios from 'axios';
 import { config } from '../config';
 import { log } from '../diagnostics/logger';
@@ -9,37 +11,50 @@ export const HEALTH_CHECK_PATH = `${GENERAL_BASE_PATH}/utils/v1/health-check/`;
 export const HEALTH_CHECK_TIMEOUT_MS = 3000;
 export const NO_SERVER_MESSAGE = 'No available of fast servers found';
 
-let selectedServer = '';
-
-/** Probes are not serialised: two callers that find no host both probe, the last to finish wins. */
-export async function getAvailableServer(): Promise<string> {
-  if (selectedServer) return selectedServer;
-  const servers = [...config.generalHosts];
-  log(servers, 'api: getAvailableServer() -> servers:');
-  for (const server of servers) {
-    log(server, 'api: getAvailableServer() -> server:');
-    let status: number;
-    try {
-      // Outside the API clients: no token, no interceptors, its own time limit.
-      const response = await axios.get(server + HEALTH_CHECK_PATH, { timeout: HEALTH_CHECK_TIMEOUT_MS });
-      status = response.status;
-    } catch {
-      log(`Server ${server} is not available`);
-      continue;
-    }
-    if (status !== 200) continue;
-    log(`Server ${server} is available`);
-    selectedServer = server;
-    log(selectedServer, 'api: getAvailableServer() -> cachedServer:');
-    return selectedServer;
-  }
-  throw new Error(NO_SERVER_MESSAGE);
+export interface HostSelection {
+  /** The selected host, probing the list in order first when none is selected. */
+  get(): Promise<string>;
+  current(): string;
+  forget(): void;
 }
 
-export function selectedGeneralServer(): string {
-  return selectedServer;
+/** One remembered host; `source` names it in the log ("api", "socket"). */
+export function createHostSelection(source: string): HostSelection {
+  let selected = '';
+  return {
+    // Probes are not serialised: two callers that find no host both probe, the last to finish wins.
+    async get() {
+      if (selected) return selected;
+      const servers = [...config.generalHosts];
+      log(servers, `${source}: getAvailableServer() -> servers:`);
+      for (const server of servers) {
+        log(server, `${source}: getAvailableServer() -> server:`);
+        let status: number;
+        try {
+          // Outside the API clients: no token, no interceptors, its own time limit.
+          const response = await axios.get(server + HEALTH_CHECK_PATH, { timeout: HEALTH_CHECK_TIMEOUT_MS });
+          status = response.status;
+        } catch {
+          log(`Server ${server} is not available`);
+          continue;
+        }
+        if (status !== 200) continue;
+        log(`Server ${server} is available`);
+        selected = server;
+        log(selected, `${source}: getAvailableServer() -> cachedServer:`);
+        return selected;
+      }
+      throw new Error(NO_SERVER_MESSAGE);
+    },
+    current: () => selected,
+    forget: () => {
+      selected = '';
+    },
+  };
 }
 
-export function forgetSelectedServer(): void {
-  selectedServer = '';
-}
+const generalSelection = createHostSelection('api');
+
+export const getAvailableServer = (): Promise<string> => generalSelection.get();
+export const selectedGeneralServer = (): string => generalSelection.current();
+export const forgetSelectedServer = (): void => generalSelection.forget();

@@ -19,7 +19,8 @@ describe('counters channel', () => {
 
   it('shows a badge as soon as the platform raises the counter', async () => {
     await harness.control('counters/carol', { chats: 4, events: 0 });
-    await badgeOf(page, '/chats').waitFor({ timeout: 10000 });
+    // Carol's seeded unread chats already show a badge since sign-in: wait for the raised value.
+    await badgeOf(page, '/chats').filter({ hasText: /^4$/ }).waitFor({ timeout: 10000 });
     assert.equal(await badgeOf(page, '/chats').innerText(), '4');
     assert.equal(await badgeOf(page, '/events').count(), 0);
   });
